@@ -1,0 +1,6 @@
+#include "CantabelAudioProcessor.h"
+
+juce::AudioProcessorEditor* CantabelAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
