@@ -1,0 +1,115 @@
+'use strict';
+// The connection cycle against the real server: overlay texts, retries, admission, silence.
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const http = require('node:http');
+const { Fixture, launchBrowser, makeSong, songFile, openPage, overlayState, waitOverlay, until } = require('./support');
+
+const SONG = songFile(makeSong({ lines: [[0, 'Morning comes'], [2, 'over the hill']], opts: { style: 1, clock: true } }));
+
+// A raw event stream from another source address, standing for another device.
+function holdStream(port, localAddress) {
+  return new Promise((resolve, reject) => {
+    const request = http.get({ host: '127.0.0.1', port, path: '/events', localAddress, agent: false }, (response) => {
+      response.on('data', () => {});
+      resolve({ status: response.statusCode, close: () => request.destroy() });
+    });
+    request.on('error', reject);
+  });
+}
+
+function countEvents(page) {
+  const counter = { events: 0 };
+  page.on('request', (r) => { if (new URL(r.url()).pathname === '/events') counter.events++; });
+  return counter;
+}
+
+async function pressed(page) {
+  return page.evaluate(() => ({
+    style: Array.prototype.map.call(document.querySelectorAll('#styleSeg button'), (b) => b.getAttribute('aria-pressed')),
+    scroll: document.getElementById('scroll').style.display,
+    tele: document.getElementById('tele').style.display
+  }));
+}
+
+test('connection', async (t) => {
+  const fixture = await Fixture.start();
+  const browser = await launchBrowser();
+  t.after(async () => { await browser.close(); await fixture.quit(); });
+
+  await t.test('"Connecting..." until the first song, which hides the overlay', async () => {
+    const page = await openPage(browser, fixture);
+    await until(() => fixture.streams().then((n) => n === 1), 'the page to open its stream');
+    assert.deepEqual(await overlayState(page), { shown: true, cls: 'pending', text: 'Connecting...' });
+    await fixture.song(SONG);
+    await waitOverlay(page, null);
+    await page.context().close();
+  });
+
+  await t.test('a stopped server gives "Server Off" and a retry every 3 s; a restart brings the plug-in\'s options back', async () => {
+    const page = await openPage(browser, fixture, { clock: {} });
+    await waitOverlay(page, null);
+    // A choice made on the device lasts until the next connection.
+    await page.clock.pauseAt(Date.now() + 1000);
+    await page.evaluate(() => { document.getElementById('gear').click(); document.querySelector('#styleSeg [data-style="2"]').click(); });
+    assert.deepEqual(await pressed(page), { style: ['false', 'false', 'true'], scroll: 'none', tele: 'block' });
+
+    const counter = countEvents(page);
+    await fixture.stop();
+    assert.deepEqual(await waitOverlay(page, 'Server Off'), { shown: true, cls: 'off', text: 'Server Off' });
+    for (let retry = 1; retry <= 3; retry++) {
+      await page.clock.runFor(2900);
+      assert.equal(counter.events, retry - 1, 'no retry before 3 s');
+      await page.clock.runFor(100);
+      await until(() => counter.events === retry, `retry ${retry}`);
+      await waitOverlay(page, 'Server Off');
+    }
+    await fixture.restart();
+    await fixture.song(SONG);
+    await page.clock.runFor(3000);
+    await waitOverlay(page, null);
+    assert.deepEqual(await pressed(page), { style: ['false', 'true', 'false'], scroll: 'block', tele: 'none' });
+    await page.context().close();
+  });
+
+  await t.test('three streams from other addresses give "Server Full", and admission once one ends', async () => {
+    await until(() => fixture.streams().then((n) => n === 0), 'the earlier pages to leave');
+    const others = [];
+    for (const address of ['127.0.0.2', '127.0.0.3', '127.0.0.4']) {
+      const stream = await holdStream(fixture.port, address);
+      assert.equal(stream.status, 200);
+      others.push(stream);
+    }
+    const page = await openPage(browser, fixture, { clock: {} });
+    await page.clock.pauseAt(Date.now() + 1000);
+    assert.deepEqual(await waitOverlay(page, 'Server Full'), { shown: true, cls: 'full', text: 'Server Full' });
+    await page.clock.runFor(3000);
+    await waitOverlay(page, 'Server Full');
+
+    others.pop().close();
+    // The server notices a departed device at its next write to it.
+    await until(async () => { await fixture.pos(1, false); return (await fixture.streams()) === 2; }, 'the server to drop the closed stream');
+    await page.clock.runFor(3000);
+    await waitOverlay(page, null);
+    for (const s of others) s.close();
+    await page.context().close();
+  });
+
+  await t.test('12 s without any event counts as lost', async () => {
+    const page = await openPage(browser, fixture, { clock: {} });
+    await waitOverlay(page, null);
+    await page.clock.pauseAt(Date.now() + 100);
+    const counter = countEvents(page);
+    await page.clock.runFor(11000);
+    assert.equal((await overlayState(page)).shown, false);
+    assert.equal(counter.events, 0);
+    await page.clock.runFor(3000);
+    // The server still runs and has room: "/status" says so.
+    assert.deepEqual(await waitOverlay(page, 'Reconnecting...'), { shown: true, cls: 'pending', text: 'Reconnecting...' });
+    await page.clock.runFor(3000);
+    await until(() => counter.events === 1, 'the reconnect');
+    await waitOverlay(page, null);
+    await page.context().close();
+  });
+});

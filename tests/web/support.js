@@ -1,0 +1,195 @@
+'use strict';
+// Shared pieces of the browser tests: the real server through remote-fixture,
+// Debian's Chromium through playwright-core, song files, and bounded polling.
+
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+const readline = require('node:readline');
+const { chromium } = require('playwright-core');
+
+const WEB_DIR = path.resolve(__dirname, '../../Source/WebClient');
+const OUT_DIR = process.env.CANTABEL_WEB_OUT || path.join(os.tmpdir(), 'cantabel-web-out');
+const CHROMIUM_ARGS = [
+  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'
+];
+
+function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+// Polls until check() gives a truthy value; bounded in count, so a fault fails instead of hanging.
+async function until(check, what, tries = 200, pauseMs = 25) {
+  let last;
+  for (let i = 0; i < tries; i++) {
+    last = await check();
+    if (last) return last;
+    await sleep(pauseMs);
+  }
+  throw new Error(`gave up waiting for ${what} (last value: ${JSON.stringify(last)})`);
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+class Fixture {
+  constructor(child, port) {
+    this.child = child;
+    this.port = port;
+    this.waiting = [];
+    this.lines = readline.createInterface({ input: child.stdout });
+    this.lines.on('line', (line) => {
+      const next = this.waiting.shift();
+      if (next) next.resolve(line.trim());
+    });
+    child.on('exit', () => {
+      for (const w of this.waiting.splice(0)) w.reject(new Error('remote-fixture exited'));
+    });
+  }
+
+  static async start() {
+    const exe = process.env.CANTABEL_REMOTE_FIXTURE;
+    if (!exe) throw new Error('CANTABEL_REMOTE_FIXTURE must name the built remote-fixture');
+    const port = await freePort();
+    const child = spawn(exe, ['--port', String(port)], { stdio: ['pipe', 'pipe', 'inherit'] });
+    const fixture = new Fixture(child, port);
+    const first = await fixture.answer();
+    if (first !== `listening ${port}`) throw new Error(`remote-fixture did not start: ${first}`);
+    return fixture;
+  }
+
+  answer() {
+    return new Promise((resolve, reject) => this.waiting.push({ resolve, reject }));
+  }
+
+  async send(command) {
+    const reply = this.answer();
+    this.child.stdin.write(command + '\n');
+    return reply;
+  }
+
+  async expect(command, wanted) {
+    const reply = await this.send(command);
+    if (reply !== wanted) throw new Error(`"${command}" answered "${reply}", not "${wanted}"`);
+    return reply;
+  }
+
+  song(file) { return this.expect(`song ${file}`, 'ok'); }
+  lrc(file, style = 0, prop = 0, clock = 0) { return this.expect(`lrc ${file} ${style} ${prop} ${clock}`, 'ok'); }
+  pos(seconds, playing) { return this.expect(`pos ${seconds} ${playing ? 1 : 0}`, 'ok'); }
+  stop() { return this.expect('stop', 'stopped'); }
+  restart() { return this.expect(`start ${this.port}`, `listening ${this.port}`); }
+  async streams() { return Number(await this.send('streams')); }
+
+  get url() { return `http://127.0.0.1:${this.port}/`; }
+
+  async quit() {
+    if (this.child.exitCode !== null) return;
+    const gone = new Promise((resolve) => this.child.once('exit', resolve));
+    this.child.stdin.end('quit\n');
+    await gone;
+  }
+}
+
+function launchBrowser() {
+  // Playwright gives every launch a fresh temporary profile.
+  return chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS });
+}
+
+// A "song" payload in the server's shape; lines as [time, text] pairs, rows default to the lines.
+function makeSong({ lines = [], rows, font = {}, opts = {}, tele = {} } = {}) {
+  const lineObjects = lines.map(([t, s]) => ({ t, s }));
+  const rowObjects = (rows || lines.map((l) => l[1])).map((s) => (s === '' ? { s: '', sp: 1 } : { s }));
+  return {
+    v: 1,
+    rev: 1,
+    font: { family: 'DejaVu Sans', colour: '#e0e0e0', bg: '#000000', ...font },
+    lines: lineObjects,
+    tele: {
+      valid: lineObjects.length > 0,
+      start: lineObjects.length ? lineObjects[0].t : 0,
+      end: lineObjects.length ? lineObjects[lineObjects.length - 1].t : 0,
+      rows: rowObjects,
+      ...tele
+    },
+    opts: { style: 0, prop: false, clock: false, ...opts }
+  };
+}
+
+const tempDir = fs.mkdtempSync(path.join(os.tmpdir(), 'cantabel-web-'));
+let fileCount = 0;
+
+function writeTemp(name, text) {
+  const file = path.join(tempDir, `${++fileCount}-${name}`);
+  fs.writeFileSync(file, text);
+  return file;
+}
+
+function songFile(song) {
+  return writeTemp('song.json', typeof song === 'string' ? song : JSON.stringify(song));
+}
+
+function lrcFile(lines) {
+  const tag = (t) => {
+    const cs = Math.round(t * 100);
+    const mm = String(Math.floor(cs / 6000)).padStart(2, '0');
+    const ss = String(Math.floor(cs / 100) % 60).padStart(2, '0');
+    return `[${mm}:${ss}.${String(cs % 100).padStart(2, '0')}]`;
+  };
+  return writeTemp('song.lrc', lines.map(([t, s]) => (t === null ? s : tag(t) + s)).join('\n') + '\n');
+}
+
+// Opens the page; `hook` sets up the test seam before the script runs, `storage` presets localStorage.
+async function openPage(browser, fixture, { viewport = { width: 390, height: 844 }, hook = false,
+  storage = null, clock = null, timezoneId = 'UTC', init = null } = {}) {
+  const context = await browser.newContext({ viewport, timezoneId });
+  const page = await context.newPage();
+  page.on('pageerror', (error) => { page.errors = (page.errors || []).concat(String(error)); });
+  if (hook) await page.addInitScript(() => { window.cantabelTestHook = {}; });
+  if (storage !== null) {
+    await page.addInitScript((value) => {
+      if (!sessionStorage.getItem('preset')) {
+        localStorage.setItem('cantabel.remote.syncMs', value);
+        sessionStorage.setItem('preset', '1');
+      }
+    }, storage);
+  }
+  if (init) await page.addInitScript(init);
+  if (clock) await page.clock.install(clock);
+  await page.goto(fixture.url);
+  return page;
+}
+
+const overlayState = (page) => page.evaluate(() => {
+  const o = document.getElementById('overlay');
+  return { shown: getComputedStyle(o).display !== 'none', cls: o.className, text: o.textContent };
+});
+
+function waitOverlay(page, text) {
+  return until(async () => {
+    const o = await overlayState(page);
+    return (text === null ? !o.shown : o.shown && o.text === text) && o;
+  }, text === null ? 'the overlay to hide' : `the overlay "${text}"`);
+}
+
+const textOf = (page, id) => page.evaluate((i) => document.getElementById(i).textContent, id);
+
+function waitText(page, id, wanted) {
+  return until(async () => (await textOf(page, id)) === wanted, `#${id} to read "${wanted}"`);
+}
+
+module.exports = {
+  WEB_DIR, OUT_DIR, Fixture, launchBrowser, makeSong, songFile, lrcFile, writeTemp,
+  openPage, overlayState, waitOverlay, textOf, waitText, until, sleep
+};
