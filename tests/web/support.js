@@ -189,7 +189,15 @@ function waitText(page, id, wanted) {
   return until(async () => (await textOf(page, id)) === wanted, `#${id} to read "${wanted}"`);
 }
 
+// Needs the test hook: the page has taken in a position of exactly these seconds.
+function waitAnchor(page, seconds) {
+  return until(async () => {
+    const anchor = await page.evaluate(() => window.cantabelTestHook.anchor());
+    return anchor && anchor.t === seconds && anchor;
+  }, `the position ${seconds}`);
+}
+
 module.exports = {
   WEB_DIR, OUT_DIR, Fixture, launchBrowser, makeSong, songFile, lrcFile, writeTemp,
-  openPage, overlayState, waitOverlay, textOf, waitText, until, sleep
+  openPage, overlayState, waitOverlay, textOf, waitText, waitAnchor, until, sleep
 };
