@@ -92,6 +92,17 @@ TEST_F (DisplayPainting, LongMainLineWrapsToTwoLinesInItsBox)
     writePicture (image, "single-line-wrapped");
 }
 
+TEST_F (DisplayPainting, LongNextLineStaysOnOneLine)
+{
+    use (singleLine, 13.0);
+    const auto image = paint();
+    const auto label = probe->nextLabel().getBounds();
+    EXPECT_GT (countInk (image, label, backdrop), 500);
+    EXPECT_EQ (countInk (image, band (label.getBottom(), 760, 0), backdrop), 0);
+    EXPECT_EQ (countInk (image, band (probe->mainLineBox().getBottom(), label.getY(), 0), backdrop), 0);
+    writePicture (image, "single-line-long-next");
+}
+
 TEST_F (DisplayPainting, ClockInItsCorner)
 {
     processor.showClock = true;
