@@ -1,0 +1,447 @@
+#include "CantabelAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <cstring>
+#include <map>
+#include <optional>
+
+namespace
+{
+juce::MemoryBlock saveState (CantabelAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+void restore (CantabelAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+/** A block in the framework's binary XML form around any text, with its own length word. */
+juce::MemoryBlock wrap (const juce::String& xml, std::optional<juce::int32> lengthWord = {})
+{
+    juce::MemoryOutputStream out;
+    out.write ("VC2!", 4);
+    const auto utf8 = xml.toRawUTF8();
+    const auto bytes = (juce::int32) std::strlen (utf8);
+    out.writeInt (lengthWord.value_or (bytes));
+    out.write (utf8, (size_t) bytes);
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+/** The saved XML of a processor as attribute name -> text. */
+std::map<juce::String, juce::String> attributes (CantabelAudioProcessor& p)
+{
+    const auto block = saveState (p);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    std::map<juce::String, juce::String> result;
+    for (int i = 0; i < xml->getNumAttributes(); ++i)
+        result[xml->getAttributeName (i)] = xml->getAttributeValue (i);
+    return result;
+}
+
+juce::String elementWith (const std::map<juce::String, juce::String>& attrs, const juce::String& type = "CantabelState")
+{
+    juce::XmlElement e (type);
+    for (const auto& [key, value] : attrs)
+        e.setAttribute (key, value);
+    return e.toString (juce::XmlElement::TextFormat().singleLine());
+}
+
+/** Every setting away from its default, and lyrics with two timed lines. */
+void setEverything (CantabelAudioProcessor& p)
+{
+    p.setLyricText ("[00:03.00] three\n[00:01.00] one");
+    p.fontFamily = "DejaVu Serif";
+    p.fontColour = juce::Colour (0x80123456);
+    p.editFontSize = 22.5f;
+    p.displayBackgroundColour = juce::Colour (0xff204060);
+    p.displayStyle = teleprompter;
+    p.proportionalDisplayText = true;
+    p.showClock = true;
+    p.editModeWindowWidth = 700;
+    p.editModeWindowHeight = 650;
+    p.displayModeWindowWidth = 1500;
+    p.displayModeWindowHeight = 1000;
+    p.remoteServerEnabled = true;
+    p.remoteServerPort = 9123;
+}
+
+const char* const initialXml =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <CantabelState rawLyricText=\"\" fontFamily=\"&lt;Sans-Serif&gt;\""
+    " fontColour=\"ffe0e0e0\" editFontSize=\"16.0\" displayBackgroundColour=\"ff000000\" displayStyle=\"singleLine\""
+    " proportionalDisplayText=\"0\" showClock=\"0\" editModeWindowWidth=\"600\" editModeWindowHeight=\"500\""
+    " displayModeWindowWidth=\"1080\" displayModeWindowHeight=\"800\" remoteServerEnabled=\"0\""
+    " remoteServerPort=\"8080\"/>";
+} // namespace
+
+TEST (StateWriting, InitialStateHasTheExactBytes)
+{
+    CantabelAudioProcessor p;
+    const auto block = saveState (p);
+
+    const juce::String xml (initialXml);
+    const auto length = (juce::uint32) xml.getNumBytesAsUTF8();
+    ASSERT_EQ (block.getSize(), 8 + length + 1);
+
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes, 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), length);
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes + 8, (int) length), xml);
+    EXPECT_EQ (bytes[8 + length], 0);
+}
+
+TEST (StateWriting, SavingChangesNothing)
+{
+    CantabelAudioProcessor p;
+    setEverything (p);
+    const int revision = p.stateRevision.load();
+    const auto first = saveState (p);
+    EXPECT_EQ (saveState (p), first);
+    EXPECT_EQ (p.stateRevision.load(), revision);
+}
+
+TEST (StateWriting, WritesEveryFieldInItsTextForm)
+{
+    CantabelAudioProcessor p;
+    setEverything (p);
+    const auto a = attributes (p);
+    const std::map<juce::String, juce::String> expected {
+        { "rawLyricText", "[00:03.00] three\n[00:01.00] one" },
+        { "fontFamily", "DejaVu Serif" },
+        { "fontColour", "80123456" },
+        { "editFontSize", "22.5" },
+        { "displayBackgroundColour", "ff204060" },
+        { "displayStyle", "teleprompter" },
+        { "proportionalDisplayText", "1" },
+        { "showClock", "1" },
+        { "editModeWindowWidth", "700" },
+        { "editModeWindowHeight", "650" },
+        { "displayModeWindowWidth", "1500" },
+        { "displayModeWindowHeight", "1000" },
+        { "remoteServerEnabled", "1" },
+        { "remoteServerPort", "9123" },
+    };
+    EXPECT_EQ (a, expected);
+
+    struct Style
+    {
+        int value;
+        const char* name;
+    };
+    for (const auto& s : { Style { 0, "singleLine" }, Style { 1, "scrolling" }, Style { 2, "teleprompter" },
+                           Style { 3, "singleLine" }, Style { -1, "singleLine" } })
+    {
+        p.displayStyle = s.value;
+        EXPECT_EQ (attributes (p)["displayStyle"], s.name) << s.value;
+    }
+}
+
+TEST (StateRoundTrip, InitialStateComesBackIntoAChangedProcessor)
+{
+    CantabelAudioProcessor defaults, changed;
+    setEverything (changed);
+    restore (changed, saveState (defaults));
+    EXPECT_EQ (saveState (changed), saveState (defaults));
+    EXPECT_TRUE (changed.timedLines.empty());
+    EXPECT_FALSE (changed.displayText.hasTimedLines);
+}
+
+TEST (StateRoundTrip, EverySettingComesBack)
+{
+    CantabelAudioProcessor source, target;
+    setEverything (source);
+    restore (target, saveState (source));
+    EXPECT_EQ (saveState (target), saveState (source));
+    EXPECT_EQ (target.fontColour.getARGB(), 0x80123456u);
+    EXPECT_EQ (target.editFontSize, 22.5f);
+    EXPECT_EQ (target.displayStyle, teleprompter);
+    ASSERT_EQ (target.timedLines.size(), 2u);
+    EXPECT_EQ (target.timedLines[0].text, " one");
+    EXPECT_EQ (target.displayText.rows.size(), 2u);
+}
+
+TEST (StateRoundTrip, LyricTextsSurviveUnchanged)
+{
+    const char* const texts[] = {
+        "",
+        "one\r\ntwo\r\n",
+        "lone\rcarriage\rreturns",
+        "lone\nline\nfeeds\n",
+        "mixed\r\n\r\n\n\r\rbreaks",
+        "  leading and trailing blanks  \t",
+        "\"double\" and 'single' quotes",
+        "fish & chips &amp; &#65; &lt;",
+        "<angle> </brackets> <!-- not a comment --> <![CDATA[ x ]]>",
+        "[00:01.00] Gr\xc3\xbc\xc3\x9f" "e, \xc3\xa7" "a va, \xe6\xad\x8c \xe2\x99\xaa \xf0\x9f\x8e\xa4",
+        "[00:01.00] a\r\n[00:02.00] \"b\" & <c>\r[00:03.00] \xc3\xa9\n",
+        "tab\there and a lone control \x01 character",
+    };
+
+    for (const char* raw : texts)
+    {
+        const auto text = juce::String::fromUTF8 (raw);
+        CantabelAudioProcessor source, target;
+        source.setLyricText (text);
+        const auto block = saveState (source);
+
+        // The XML text itself is plain ASCII on one line.
+        const auto* bytes = static_cast<const unsigned char*> (block.getData());
+        for (size_t i = 8; i + 1 < block.getSize(); ++i)
+        {
+            ASSERT_LT (bytes[i], 0x80) << raw;
+            ASSERT_NE (bytes[i], '\n') << raw;
+            ASSERT_NE (bytes[i], '\r') << raw;
+        }
+
+        target.setLyricText ("something else");
+        restore (target, block);
+        EXPECT_EQ (target.rawLyricText, text) << raw;
+        EXPECT_EQ (target.timedLines.size(), parseTimedLines (text).size()) << raw;
+    }
+}
+
+TEST (StateRoundTrip, ColoursOfAnyAlphaComeBack)
+{
+    struct Case
+    {
+        juce::uint32 argb;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 0xFFE0E0E0, "ffe0e0e0" }, { 0x0FE0E0E0, "fe0e0e0" }, { 0x01000000, "1000000" },
+        { 0x00123456, "123456" },   { 0x0000000F, "f" },       { 0x00000000, "0" },
+        { 0x10000000, "10000000" }, { 0xFFFFFFFF, "ffffffff" },
+    };
+
+    for (const auto& c : cases)
+    {
+        CantabelAudioProcessor source, target;
+        source.fontColour = juce::Colour (c.argb);
+        source.displayBackgroundColour = juce::Colour (c.argb ^ 0x00FFFFFFu);
+        EXPECT_EQ (attributes (source)["fontColour"], c.text);
+        restore (target, saveState (source));
+        EXPECT_EQ (target.fontColour.getARGB(), c.argb) << c.text;
+        EXPECT_EQ (target.displayBackgroundColour.getARGB(), c.argb ^ 0x00FFFFFFu) << c.text;
+    }
+}
+
+namespace
+{
+/** Reads one attribute into a processor whose every setting is away from the default. */
+CantabelAudioProcessor& readOne (CantabelAudioProcessor& p, const juce::String& key, const juce::String& value)
+{
+    setEverything (p);
+    auto attrs = attributes (p);
+    attrs[key] = value;
+    restore (p, wrap (elementWith (attrs)));
+    return p;
+}
+} // namespace
+
+TEST (StateReading, ConvertsAndClampsTheStoredTexts)
+{
+    struct Case
+    {
+        const char* key;
+        const char* stored;
+        std::function<juce::int64 (const CantabelAudioProcessor&)> field;
+        juce::int64 expected;
+    };
+    const auto style = [] (const CantabelAudioProcessor& p) { return (juce::int64) p.displayStyle; };
+    const auto colour = [] (const CantabelAudioProcessor& p) { return (juce::int64) p.fontColour.getARGB(); };
+    const auto editW = [] (const CantabelAudioProcessor& p) { return (juce::int64) p.editModeWindowWidth; };
+    const auto editH = [] (const CantabelAudioProcessor& p) { return (juce::int64) p.editModeWindowHeight; };
+    const auto dispW = [] (const CantabelAudioProcessor& p) { return (juce::int64) p.displayModeWindowWidth; };
+    const auto dispH = [] (const CantabelAudioProcessor& p) { return (juce::int64) p.displayModeWindowHeight; };
+    const auto port = [] (const CantabelAudioProcessor& p) { return (juce::int64) p.remoteServerPort; };
+    const auto enabled = [] (const CantabelAudioProcessor& p) { return (juce::int64) p.remoteServerEnabled; };
+    const auto clock = [] (const CantabelAudioProcessor& p) { return (juce::int64) p.showClock; };
+    const auto size = [] (const CantabelAudioProcessor& p) { return (juce::int64) (p.editFontSize * 1000.0f); };
+
+    const Case cases[] = {
+        { "displayStyle", "singleLine", style, 0 },
+        { "displayStyle", "scrolling", style, 1 },
+        { "displayStyle", "1", style, 1 },
+        { "displayStyle", "teleprompter", style, 2 },
+        { "displayStyle", "Scrolling", style, 0 },
+        { "displayStyle", "TELEPROMPTER", style, 0 },
+        { "displayStyle", "2", style, 0 },
+        { "displayStyle", " scrolling", style, 0 },
+        { "displayStyle", "", style, 0 },
+        { "fontColour", "ffe0e0e0", colour, 0xFFE0E0E0 },
+        { "fontColour", "FFE0E0E0", colour, 0xFFE0E0E0 },
+        { "fontColour", "#ffe0e0e0", colour, 0xFFE0E0E0 },
+        { "fontColour", "e0e0e0", colour, 0x00E0E0E0 },
+        { "fontColour", "fe0e0e0", colour, 0x0FE0E0E0 },
+        { "fontColour", "12ffe0e0e0", colour, 0xFFE0E0E0 },
+        { "fontColour", "ff-e0 e0:e0", colour, 0xFFE0E0E0 },
+        { "fontColour", "ghost", colour, 0x00000000 },
+        { "fontColour", "", colour, 0x00000000 },
+        { "editModeWindowWidth", "100", editW, 560 },
+        { "editModeWindowWidth", "560", editW, 560 },
+        { "editModeWindowWidth", "3000", editW, 3000 },
+        { "editModeWindowWidth", "5000", editW, 3000 },
+        { "editModeWindowWidth", "wide", editW, 560 },
+        { "editModeWindowWidth", "-900", editW, 560 },
+        { "editModeWindowHeight", "100", editH, 470 },
+        { "editModeWindowHeight", "300", editH, 470 },
+        { "editModeWindowHeight", "5000", editH, 2000 },
+        { "displayModeWindowWidth", "100", dispW, 560 },
+        { "displayModeWindowWidth", "5000", dispW, 3000 },
+        { "displayModeWindowWidth", "1234", dispW, 1234 },
+        { "displayModeWindowHeight", "100", dispH, 470 },
+        { "displayModeWindowHeight", "300", dispH, 470 },
+        { "displayModeWindowHeight", "5000", dispH, 2000 },
+        { "remoteServerPort", "70000", port, 70000 },
+        { "remoteServerPort", "0", port, 0 },
+        { "remoteServerPort", "-5", port, -5 },
+        { "remoteServerPort", "port", port, 0 },
+        { "remoteServerEnabled", "0", enabled, 0 },
+        { "remoteServerEnabled", "true", enabled, 1 },
+        { "showClock", "0", clock, 0 },
+        { "showClock", "1", clock, 1 },
+        { "editFontSize", "12.25", size, 12250 },
+        { "editFontSize", "big", size, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        CantabelAudioProcessor p;
+        EXPECT_EQ (c.field (readOne (p, c.key, c.stored)), c.expected) << c.key << "=\"" << c.stored << "\"";
+    }
+}
+
+TEST (StateReading, MissingKeysKeepTheCurrentValueButClearLyricsAndStyle)
+{
+    CantabelAudioProcessor complete;
+    const auto full = attributes (complete); // the defaults
+
+    for (const auto& [missing, ignored] : full)
+    {
+        CantabelAudioProcessor p;
+        setEverything (p);
+        const auto before = attributes (p);
+
+        auto attrs = full;
+        attrs.erase (missing);
+        restore (p, wrap (elementWith (attrs)));
+
+        auto after = attributes (p);
+        for (const auto& [key, value] : after)
+        {
+            if (key != missing)
+                EXPECT_EQ (value, full.at (key)) << "without " << missing << ": " << key;
+            else if (key == "rawLyricText")
+                EXPECT_EQ (value, "") << key;
+            else if (key == "displayStyle")
+                EXPECT_EQ (value, "singleLine") << key;
+            else
+                EXPECT_EQ (value, before.at (key)) << "kept " << key;
+        }
+    }
+}
+
+TEST (StateReading, AnyElementIsReadAndAnEmptyOneClampsTheCurrentSizes)
+{
+    CantabelAudioProcessor source;
+    setEverything (source);
+    auto attrs = attributes (source);
+
+    CantabelAudioProcessor other;
+    restore (other, wrap (elementWith (attrs, "SomethingElse")));
+    EXPECT_EQ (saveState (other), saveState (source));
+
+    CantabelAudioProcessor p;
+    setEverything (p);
+    p.editModeWindowWidth = 100;
+    p.editModeWindowHeight = 300;
+    p.displayModeWindowWidth = 9000;
+    p.displayModeWindowHeight = 9000;
+    const int revision = p.stateRevision.load();
+    restore (p, wrap ("<Nothing/>"));
+
+    EXPECT_EQ (p.stateRevision.load(), revision + 1);
+    EXPECT_TRUE (p.rawLyricText.isEmpty());
+    EXPECT_TRUE (p.timedLines.empty());
+    EXPECT_EQ (p.displayStyle, singleLine);
+    EXPECT_EQ (p.editModeWindowWidth, 560);
+    EXPECT_EQ (p.editModeWindowHeight, 470);
+    EXPECT_EQ (p.displayModeWindowWidth, 3000);
+    EXPECT_EQ (p.displayModeWindowHeight, 2000);
+    EXPECT_EQ (p.fontFamily, "DejaVu Serif");
+    EXPECT_EQ (p.remoteServerPort, 9123);
+}
+
+TEST (StateReading, ALengthWordBeyondTheBlockReadsWhatIsThere)
+{
+    CantabelAudioProcessor p;
+    restore (p, wrap ("<S rawLyricText=\"[00:01.00] x\" remoteServerPort=\"1\"/>", 100000));
+    EXPECT_EQ (p.rawLyricText, "[00:01.00] x");
+    EXPECT_EQ (p.remoteServerPort, 1);
+}
+
+TEST (StateReading, BadBlocksChangeNothing)
+{
+    const auto good = []
+    {
+        CantabelAudioProcessor source;
+        return saveState (source);
+    }();
+    const auto withMagic = [&] (const char* magic)
+    {
+        auto b = good;
+        std::memcpy (b.getData(), magic, 4);
+        return b;
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock block;
+    };
+    const Case cases[] = {
+        { "empty", {} },
+        { "one byte", juce::MemoryBlock ("V", 1) },
+        { "magic only", juce::MemoryBlock ("VC2!", 4) },
+        { "eight bytes", juce::MemoryBlock ("VC2!\x01\x00\x00\x00", 8) },
+        { "first eight bytes of a good block", juce::MemoryBlock (good.getData(), 8) },
+        { "wrong magic", withMagic ("VC3!") },
+        { "magic in the other byte order", withMagic ("!2CV") },
+        { "length 0", wrap ("<CantabelState rawLyricText=\"x\"/>", 0) },
+        { "negative length", wrap ("<CantabelState rawLyricText=\"x\"/>", -1) },
+        { "not XML", wrap ("just some words") },
+        { "attribute without a value", wrap ("<CantabelState rawLyricText fontFamily=\"x\"/>") },
+        { "tag name missing", wrap ("< >") },
+        { "unterminated attribute", wrap ("<CantabelState rawLyricText=\"x/>") },
+        { "declaration only", wrap ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") },
+        { "zero bytes after the header", juce::MemoryBlock (std::string ("VC2!\x10\0\0\0", 8).append (16, '\0').data(), 24) },
+        { "an XML text cut short", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
+    };
+
+    for (const auto& c : cases)
+    {
+        CantabelAudioProcessor p;
+        setEverything (p);
+        const auto before = saveState (p);
+        const int revision = p.stateRevision.load();
+        const auto lines = p.timedLines.size();
+        const auto rows = p.displayText.rows.size();
+
+        p.setStateInformation (c.block.getData(), (int) c.block.getSize());
+
+        EXPECT_EQ (saveState (p), before) << c.name;
+        EXPECT_EQ (p.stateRevision.load(), revision) << c.name;
+        EXPECT_EQ (p.timedLines.size(), lines) << c.name;
+        EXPECT_EQ (p.displayText.rows.size(), rows) << c.name;
+    }
+
+    CantabelAudioProcessor p;
+    p.setStateInformation (nullptr, 0);
+    EXPECT_EQ (p.stateRevision.load(), 0);
+}
