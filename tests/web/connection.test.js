@@ -8,6 +8,8 @@ const { Fixture, launchBrowser, makeSong, songFile, openPage, overlayState, wait
 
 const SONG = songFile(makeSong({ lines: [[0, 'Morning comes'], [2, 'over the hill']], opts: { style: 1, clock: true } }));
 
+const RED_SONG = songFile(makeSong({ lines: [[0, 'Morning comes']], font: { colour: '#ff0000' }, opts: { style: 0 } }));
+
 // A raw event stream from another source address, standing for another device.
 function holdStream(port, localAddress) {
   return new Promise((resolve, reject) => {
@@ -54,6 +56,9 @@ test('connection', async (t) => {
     await page.clock.pauseAt(Date.now() + 1000);
     await page.evaluate(() => { document.getElementById('gear').click(); document.querySelector('#styleSeg [data-style="2"]').click(); });
     assert.deepEqual(await pressed(page), { style: ['false', 'false', 'true'], scroll: 'none', tele: 'block' });
+    await fixture.song(RED_SONG);
+    await until(() => page.evaluate(() => getComputedStyle(document.body).color === 'rgb(255, 0, 0)'), 'the red song');
+    assert.deepEqual(await pressed(page), { style: ['false', 'false', 'true'], scroll: 'none', tele: 'block' }, 'kept over a new song');
 
     const counter = countEvents(page);
     await fixture.stop();
@@ -94,6 +99,18 @@ test('connection', async (t) => {
     await waitOverlay(page, null);
     for (const s of others) s.close();
     await page.context().close();
+  });
+
+  await t.test('a browser without EventSource is told so and never connects', async () => {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    const counter = countEvents(page);
+    await page.addInitScript(() => { delete window.EventSource; });
+    await page.goto(fixture.url);
+    await page.waitForLoadState('load');
+    assert.deepEqual(await overlayState(page), { shown: true, cls: 'off', text: 'This browser is not supported' });
+    assert.equal(counter.events, 0);
+    await context.close();
   });
 
   await t.test('12 s without any event counts as lost', async () => {
