@@ -81,8 +81,13 @@ INSTANTIATE_TEST_SUITE_P (Tick, PanelFonts, ::testing::Values (
 TEST_F (DisplayPanelTest, InstalledDefaultSansIsDejaVu)
 {
     // The layout figures of these tests assume the font set that the set-up installs.
-    const juce::Font font (juce::Font::getDefaultSansSerifFontName(), 15.0f, juce::Font::plain);
-    EXPECT_EQ (font.getTypefacePtr()->getName(), "DejaVu Sans");
+    // Plain has no "Regular" face in DejaVu: the framework takes "Book", whatever else is installed.
+    const juce::Font plain (juce::Font::getDefaultSansSerifFontName(), 15.0f, juce::Font::plain);
+    const juce::Font bold (juce::Font::getDefaultSansSerifFontName(), 15.0f, juce::Font::bold);
+    EXPECT_EQ (plain.getTypefacePtr()->getName(), "DejaVu Sans");
+    EXPECT_EQ (plain.getTypefacePtr()->getStyle(), "Book");
+    EXPECT_EQ (bold.getTypefacePtr()->getName(), "DejaVu Sans");
+    EXPECT_EQ (bold.getTypefacePtr()->getStyle(), "Bold");
 }
 
 //==============================================================================
