@@ -1,0 +1,283 @@
+#include "RemoteServer.h"
+
+#include "Clock.h"
+#include "WebClientData.h"
+
+#include <civetweb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace
+{
+constexpr const char* plainText = "text/plain; charset=utf-8";
+
+struct Asset
+{
+    const char* path;
+    const char* name;
+    const char* contentType;
+    const char* data;
+    int size;
+};
+
+const Asset* findAsset (const std::string& path)
+{
+    static const Asset assets[] = {
+        { "/", "index.html", "text/html; charset=utf-8", BinaryData::index_html, BinaryData::index_htmlSize },
+        { "/remote.css", "remote.css", "text/css; charset=utf-8", BinaryData::remote_css, BinaryData::remote_cssSize },
+        { "/remote.js", "remote.js", "application/javascript; charset=utf-8", BinaryData::remote_js, BinaryData::remote_jsSize },
+    };
+
+    for (const auto& asset : assets)
+        if (path == asset.path)
+            return &asset;
+
+    return nullptr;
+}
+
+int sendResponse (mg_connection* connection, int status, const char* reason, const char* contentType,
+                  const void* body, size_t length, const char* extraHeaders, bool isHead)
+{
+    const int written = mg_printf (connection,
+                                   "HTTP/1.1 %d %s\r\nContent-Type: %s\r\nContent-Length: %d\r\n"
+                                   "Cache-Control: no-cache\r\n%sConnection: close\r\n\r\n",
+                                   status, reason, contentType, (int) length, extraHeaders);
+
+    if (isHead || length == 0 || written <= 0)
+        return written;
+
+    return mg_write (connection, body, length);
+}
+
+void sendText (mg_connection* connection, int status, const char* reason, const char* contentType,
+               const char* body, bool isHead)
+{
+    sendResponse (connection, status, reason, contentType, body, std::strlen (body), "", isHead);
+}
+
+int sendPage (const RemoteServer& server, mg_connection* connection, const Asset& asset, bool isHead)
+{
+    if (server.devPagesDir != juce::File())
+    {
+        const auto file = server.devPagesDir.getChildFile (asset.name);
+        juce::MemoryBlock bytes;
+
+        // Read again on every request, so that edits show on the next reload.
+        if (file.existsAsFile())
+        {
+            juce::FileInputStream in (file);
+
+            if (in.openedOk() && (juce::int64) in.readIntoMemoryBlock (bytes) == file.getSize())
+            {
+                sendResponse (connection, 200, "OK", asset.contentType, bytes.getData(), bytes.getSize(), "", isHead);
+                return 200;
+            }
+        }
+    }
+
+    sendResponse (connection, 200, "OK", asset.contentType, asset.data, (size_t) asset.size, "", isHead);
+    return 200;
+}
+
+void appendEvent (std::string& message, const char* name, const std::string& data)
+{
+    message += "event: ";
+    message += name;
+    message += "\ndata: ";
+    message += data;
+    message += "\n\n";
+}
+
+bool writeAll (mg_connection* connection, const std::string& bytes)
+{
+    return mg_write (connection, bytes.data(), bytes.size()) == (int) bytes.size();
+}
+} // namespace
+
+/** Removes the stream's record however the stream ends, and wakes the others. */
+class RemoveStreamGuard
+{
+public:
+    RemoveStreamGuard (RemoteServer& s, std::shared_ptr<RemoteServer::Stream> r)
+        : server (s), record (std::move (r)) {}
+
+    ~RemoveStreamGuard()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (server.mutex);
+            auto& list = server.streams;
+            list.erase (std::remove (list.begin(), list.end(), record), list.end());
+        }
+        server.condition.notify_all();
+    }
+
+    RemoteServer& server;
+    const std::shared_ptr<RemoteServer::Stream> record;
+
+    JUCE_DECLARE_NON_COPYABLE (RemoveStreamGuard)
+};
+
+int streamEvents (RemoteServer& server, mg_connection* connection, const std::string& remoteAddr)
+{
+    auto record = std::make_shared<RemoteServer::Stream>();
+    record->remoteAddr = remoteAddr;
+    record->openedMs = cantabel::Clock::getMillisecondCounter();
+
+    bool admitted = false;
+    {
+        const std::lock_guard<std::mutex> lock (server.mutex);
+
+        if (! server.stopping)
+        {
+            int open = 0;
+            RemoteServer::Stream* oldest = nullptr;
+            juce::uint32 oldestAge = 0;
+
+            for (const auto& stream : server.streams)
+            {
+                if (stream->closed)
+                    continue;
+
+                ++open;
+
+                // Unsigned ages survive the counter's wrap; ties go to the earlier admitted.
+                const juce::uint32 age = record->openedMs - stream->openedMs;
+
+                if (stream->remoteAddr == remoteAddr && (oldest == nullptr || age > oldestAge))
+                {
+                    oldest = stream.get();
+                    oldestAge = age;
+                }
+            }
+
+            if (open < 3 || oldest != nullptr)
+            {
+                if (open >= 3)
+                    oldest->closed = true;
+
+                server.streams.push_back (record);
+                admitted = true;
+            }
+        }
+    }
+
+    if (! admitted)
+    {
+        sendText (connection, 503, "Service Unavailable", plainText, "Server Full\n", false);
+        return 503;
+    }
+
+    server.condition.notify_all();
+
+    const RemoveStreamGuard guard (server, record);
+
+    if (mg_printf (connection,
+                   "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream; charset=utf-8\r\n"
+                   "Cache-Control: no-cache, no-transform\r\nX-Accel-Buffering: no\r\nConnection: close\r\n\r\n")
+        <= 0)
+        return 200;
+
+    using SteadyClock = std::chrono::steady_clock;
+    auto lastSendTime = SteadyClock::now();
+    juce::uint32 lastSongRevision = 0, lastPosRevision = 0;
+    std::string song, pos, message;
+
+    std::unique_lock<std::mutex> lock (server.mutex);
+
+    for (;;)
+    {
+        server.condition.wait_until (lock, SteadyClock::now() + std::chrono::seconds (1), [&]
+        {
+            return server.stopping || record->closed
+                || server.songRevision != lastSongRevision || server.posRevision != lastPosRevision;
+        });
+
+        if (server.stopping || record->closed)
+            return 200;
+
+        const auto songRevision = server.songRevision != lastSongRevision ? server.songRevision : 0u;
+        const auto posRevision = server.posRevision != lastPosRevision ? server.posRevision : 0u;
+
+        if (songRevision != 0)
+            song = server.songJson;
+
+        if (posRevision != 0)
+            pos = server.posJson;
+
+        lock.unlock();
+
+        const auto now = SteadyClock::now();
+        message.clear();
+
+        if (songRevision != 0)
+            appendEvent (message, "song", song);
+
+        if (posRevision != 0)
+            appendEvent (message, "pos", pos);
+
+        if (! message.empty())
+        {
+            if (! writeAll (connection, message))
+                return 200;
+
+            if (songRevision != 0)
+                lastSongRevision = songRevision;
+
+            if (posRevision != 0)
+                lastPosRevision = posRevision;
+
+            lastSendTime = now;
+        }
+        else if (now - lastSendTime >= std::chrono::seconds (5))
+        {
+            if (! writeAll (connection, "event: hb\ndata: {\"v\":1}\n\n"))
+                return 200;
+
+            lastSendTime = now;
+        }
+
+        lock.lock();
+    }
+}
+
+int handleRequest (mg_connection* connection, void* callbackData)
+{
+    auto& server = *static_cast<RemoteServer*> (callbackData);
+    const auto* info = mg_get_request_info (connection);
+
+    const std::string method = info != nullptr && info->request_method != nullptr ? info->request_method : "";
+    const std::string remoteAddr = info != nullptr ? info->remote_addr : "";
+    std::string path;
+
+    if (info != nullptr)
+        path = info->local_uri != nullptr ? info->local_uri : (info->request_uri != nullptr ? info->request_uri : "");
+
+    const bool isHead = method == "HEAD";
+    const bool isEvents = path == "/events";
+
+    if (! (method == "GET" || (isHead && ! isEvents)))
+    {
+        sendResponse (connection, 405, "Method Not Allowed", plainText, "Method Not Allowed\n", 19,
+                      isEvents ? "Allow: GET\r\n" : "Allow: GET, HEAD\r\n", isHead);
+        return 405;
+    }
+
+    if (isEvents)
+        return streamEvents (server, connection, remoteAddr);
+
+    if (path == "/status")
+    {
+        sendText (connection, 200, "OK", "application/json",
+                  server.countActiveStreams() >= 3 ? "{\"state\":\"full\",\"v\":1}" : "{\"state\":\"ok\",\"v\":1}",
+                  isHead);
+        return 200;
+    }
+
+    if (const auto* asset = findAsset (path))
+        return sendPage (server, connection, *asset, isHead);
+
+    sendText (connection, 404, "Not Found", plainText, "Not Found\n", isHead);
+    return 404;
+}

@@ -1,0 +1,147 @@
+#include "RemoteServer.h"
+
+#include "Clock.h"
+
+#include <civetweb.h>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+juce::File readDevPagesDir()
+{
+    const auto text = juce::SystemStats::getEnvironmentVariable ("CANTABEL_REMOTE_DIR", {}).trim();
+
+    if (text.isEmpty() || ! juce::File::isAbsolutePath (text))
+        return {};
+
+    const juce::File folder (text);
+    return folder.isDirectory() ? folder : juce::File();
+}
+
+mg_context* startLibrary (int port)
+{
+    // Outside 1..65535 the library would pick a port of its own (0) or reject the text by
+    // rules of its own; a port that the user did not ask for must never be listened on.
+    if (port < 1 || port > 65535)
+        return nullptr;
+
+    const auto portText = juce::String (port);
+    const char* options[] = { "listening_ports", portText.toRawUTF8(),
+                              "num_threads", "8",
+                              "enable_keep_alive", "no",
+                              nullptr };
+
+    mg_init_data init {};
+    init.callbacks = nullptr;
+    init.user_data = nullptr;
+    init.configuration_options = options;
+
+    return mg_start2 (&init, nullptr);
+}
+
+juce::String startErrorText (const mg_context* context, int port)
+{
+    if (context != nullptr)
+        return {};
+
+    return "Could not start the remote display server on port " + juce::String (port)
+         + " - the port may already be in use, or may require elevated privileges. Try a different port.";
+}
+} // namespace
+
+RemoteServer::RemoteServer (int portToUse)
+    : port (portToUse),
+      devPagesDir (readDevPagesDir()),
+      context (startLibrary (portToUse)),
+      startError (startErrorText (context, portToUse))
+{
+    if (context != nullptr)
+        mg_set_request_handler (context, "/**", handleRequest, this);
+}
+
+RemoteServer::~RemoteServer()
+{
+    if (context == nullptr)
+        return;
+
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        stopping = true;
+    }
+    condition.notify_all();
+
+    // The stream workers take the lock to remove their records before the library joins them.
+    mg_stop (context);
+}
+
+void RemoteServer::setSong (const juce::String& payload)
+{
+    std::string bytes (payload.toRawUTF8(), payload.getNumBytesAsUTF8());
+
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        songJson = std::move (bytes);
+        ++songRevision;
+    }
+    condition.notify_all();
+}
+
+void RemoteServer::publishPosition (double seconds, bool playing)
+{
+    const auto ms = (std::int64_t) cantabel::Clock::getMillisecondCounterHiRes();
+    const auto time = formatSeconds (seconds);
+
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+
+        if (++posRevision == 0)
+            posRevision = 1;
+
+        char text[128];
+        std::snprintf (text, sizeof (text), "{\"v\":1,\"seq\":%" PRIu32 ",\"t\":%s,\"p\":%d,\"ms\":%" PRId64 "}",
+                       (std::uint32_t) posRevision, time.c_str(), playing ? 1 : 0, ms);
+        posJson = text;
+    }
+    condition.notify_all();
+}
+
+int RemoteServer::countActiveStreams() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    int open = 0;
+
+    for (const auto& stream : streams)
+        if (! stream->closed)
+            ++open;
+
+    return open;
+}
+
+bool RemoteServer::hasSong() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return songRevision != 0;
+}
+
+bool RemoteServer::hasPosition() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return posRevision != 0;
+}
+
+std::string formatSeconds (double seconds)
+{
+    if (! std::isfinite (seconds))
+        seconds = -1.0;
+
+    const auto total = (std::int64_t) std::llround (seconds * 1000.0);
+    const auto magnitude = (std::uint64_t) (total < 0 ? -total : total);
+
+    char text[48];
+    std::snprintf (text, sizeof (text), "%s%" PRIu64 ".%03" PRIu64,
+                   total < 0 ? "-" : "", magnitude / 1000, magnitude % 1000);
+    return text;
+}
