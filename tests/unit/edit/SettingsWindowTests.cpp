@@ -1,0 +1,83 @@
+#include "EditTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+bool haveDisplay()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+struct Opening
+{
+    const char* title;
+    int width, height;
+    void (EditModeComponent::*open)();
+    cantabel::internal::FloatingSettingsWindow* (EditModeProbe::*window)();
+};
+
+const Opening openings[] = {
+    { "Font Settings", 400, 220, &EditModeComponent::openFontSettings, &EditModeProbe::fontWindow },
+    { "Remote Display Settings", 440, 240, &EditModeComponent::openRemoteSettings, &EditModeProbe::remoteWindow },
+};
+} // namespace
+
+TEST (SettingsWindows, FollowTheOpeningRule)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    for (const auto& o : openings)
+    {
+        SCOPED_TRACE (o.title);
+        edittest::PanelFixture f;
+        f.panel->setTopLeftPosition (300, 200);
+        f.panel->addToDesktop (0);
+
+        (f.panel.get()->*o.open)();
+        auto* first = ((*f.probe).*o.window)();
+        ASSERT_NE (first, nullptr);
+        EXPECT_TRUE (first->isVisible());
+        EXPECT_EQ (first->getName(), o.title);
+        EXPECT_EQ (&first->getLookAndFeel(), &f.lookAndFeel);
+        EXPECT_TRUE (first->isAlwaysOnTop());
+        EXPECT_EQ (first->getWidth(), o.width);
+        EXPECT_EQ (first->getHeight(), o.height);
+        EXPECT_EQ (first->getBounds().getCentre(), f.panel->getScreenBounds().getCentre());
+
+        // Visible: brought to the front, no second window.
+        juce::Component::SafePointer<juce::Component> firstWindow (first);
+        (f.panel.get()->*o.open)();
+        EXPECT_EQ (((*f.probe).*o.window)(), first);
+
+        // Closed (hidden): the next click makes a new window.
+        first->closeButtonPressed();
+        EXPECT_FALSE (first->isVisible());
+        (f.panel.get()->*o.open)();
+        EXPECT_EQ (firstWindow.getComponent(), nullptr);
+        ASSERT_NE (((*f.probe).*o.window)(), nullptr);
+        EXPECT_TRUE (((*f.probe).*o.window)()->isVisible());
+
+        // The windows go with the panel.
+        juce::Component::SafePointer<juce::Component> second (((*f.probe).*o.window)());
+        f.closePanel();
+        EXPECT_EQ (second.getComponent(), nullptr);
+    }
+}
+
+TEST (SettingsWindows, EditTextTakesAndGivesBackTheFocus)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    edittest::PanelFixture f ("words");
+    f.panel->addToDesktop (0);
+    f.panel->toFront (true);
+    edittest::runLoopFor (100);
+
+    f.probe->setEditable (true);
+    EXPECT_TRUE (f.probe->editor().hasKeyboardFocus (true));
+    f.probe->setEditable (false);
+    EXPECT_FALSE (f.probe->editor().hasKeyboardFocus (true));
+}
