@@ -13,14 +13,11 @@ float measureText (const juce::String& text, const juce::Font& font)
     return glyphs.getBoundingBox (0, -1, true).getWidth();
 }
 
-namespace
-{
 int captionWidth (const juce::String& caption)
 {
     const juce::Font font (juce::Font::getDefaultSansSerifFontName(), 15.0f, juce::Font::plain);
     return juce::roundToInt (measureText (caption, font));
 }
-} // namespace
 
 int textButtonWidth (const juce::String& caption)
 {

@@ -322,10 +322,10 @@ void DisplayModeComponent::resized()
     const auto style = audioProcessor.displayStyle;
     nextLineLabel.setVisible (style == singleLine);
 
-    if (style == teleprompter)
-        rebuildTeleprompterRows(); // the scroll offset follows at the next tick
-    else if (style != scrolling)
+    if (style == singleLine)
         layoutSingleLine (displayArea);
+    else if (style == teleprompter)
+        rebuildTeleprompterRows(); // the scroll offset follows at the next tick
 }
 
 void DisplayModeComponent::layoutSingleLine (juce::Rectangle<int> area)

@@ -25,8 +25,7 @@ juce::TextLayout makeWrappedLayout (const juce::String& text, const juce::Font& 
 int footerButtonWidth (const juce::String& text, bool isToggle)
 {
     ++displayLayoutWork;
-    const juce::Font font (juce::Font::getDefaultSansSerifFontName(), 15.0f, juce::Font::plain);
-    return juce::roundToInt (measureText (text, font)) + (isToggle ? 32 : 6);
+    return captionWidth (text) + (isToggle ? 32 : 6);
 }
 
 float fitFontHeight (const juce::String& text, const juce::String& family, float maxWidth, float startHeight)

@@ -288,18 +288,56 @@ TEST_F (Teleprompter, RowsAreWrappedWithBlanksKept)
         EXPECT_LE (cantabel::measureText (row, probe->teleprompterFont()), 980.0f) << row;
 }
 
-TEST_F (Teleprompter, FamilyChangeAloneKeepsTheRows)
+struct RowKeyCase
 {
-    use (numberedSong (5));
+    const char* name;
+    std::function<void (CantabelAudioProcessor&, DisplayModeComponent&)> change;
+    bool rewrapped;
+};
+
+class TeleprompterRowKey : public Teleprompter, public ::testing::WithParamInterface<RowKeyCase> {};
+
+TEST_P (TeleprompterRowKey, RewrapsOnTextWidthOrFontHeightOnly)
+{
+    use ("[00:01.00]" + juce::String::repeatedString ("harbour lights ", 12) + "\n\n[00:09.00]last\n");
     probe->tick();
+    const auto before = probe->rows();
     const auto workBefore = displayLayoutWork;
-    processor.fontFamily = juce::Font::getDefaultSerifFontName();
+
+    GetParam().change (processor, *panel);
     probe->tick();
-    // Fonts and the clock font are rebuilt, but no row is rewrapped: the row key has no family.
-    EXPECT_EQ (probe->teleprompterFont().getTypefaceName(), juce::Font::getDefaultSerifFontName());
-    const auto workForFonts = displayLayoutWork - workBefore;
-    EXPECT_EQ (workForFonts, 2); // updateFonts and the clock's fitFontHeight, no wrapWords
+
+    if (! GetParam().rewrapped)
+    {
+        EXPECT_EQ (probe->rows(), before);
+        EXPECT_EQ (displayLayoutWork - workBefore, 2); // updateFonts and the clock's fitFontHeight, no wrapWords
+        return;
+    }
+
+    // The rows are those of the current text, wrap width and font.
+    juce::StringArray expected;
+    const auto width = (float) (probe->displayArea().getWidth() - 100);
+    for (const auto& row : processor.displayText.rows)
+        if (row.isBlank)
+            expected.add ({});
+        else
+            for (const auto& line : cantabel::internal::wrapWords (row.text, probe->teleprompterFont(), width))
+                expected.add (line);
+
+    EXPECT_EQ (probe->rows(), expected);
+    EXPECT_NE (probe->rows(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P (Teleprompter, TeleprompterRowKey, ::testing::Values (
+    RowKeyCase { "FamilyAlone",
+                 [] (CantabelAudioProcessor& p, DisplayModeComponent&) { p.fontFamily = juce::Font::getDefaultSerifFontName(); },
+                 false },
+    RowKeyCase { "LyricText",
+                 [] (CantabelAudioProcessor& p, DisplayModeComponent&) { p.setLyricText ("[00:01.00]tide\n[00:04.00]turns\n"); },
+                 true },
+    RowKeyCase { "Width", [] (CantabelAudioProcessor&, DisplayModeComponent& c) { c.setSize (700, 800); }, true },
+    RowKeyCase { "FontHeight", [] (CantabelAudioProcessor&, DisplayModeComponent& c) { c.setSize (1080, 600); }, true }),
+    [] (const auto& p) { return std::string (p.param.name); });
 
 //==============================================================================
 TEST_F (DisplayPanelTest, UnchangedTickDoesNoLayoutWork)
@@ -406,28 +444,31 @@ TEST_F (DisplayPanelTest, ProportionalToggleRebuildsTheFonts)
 
 TEST_F (DisplayPanelTest, RestoredStateIsFollowedWithoutWritingBack)
 {
+    processor.displayStyle = teleprompter;
     makePanel();
     probe->tick();
-    EXPECT_EQ (probe->styleBox().getSelectedId(), 1);
+    EXPECT_EQ (probe->styleBox().getSelectedId(), 3);
+    EXPECT_TRUE (probe->mainLineBox().isEmpty()); // no Single Line layout outside its style
 
     // A state restored under the open panel.
-    processor.displayStyle = teleprompter;
+    processor.displayStyle = singleLine;
     processor.proportionalDisplayText = true;
     processor.showClock = true;
     const auto revision = processor.stateRevision.load();
     probe->tick();
 
-    EXPECT_EQ (probe->styleBox().getSelectedId(), 3);
-    EXPECT_FALSE (probe->nextLabel().isVisible());
+    EXPECT_EQ (probe->styleBox().getSelectedId(), 1);
+    EXPECT_TRUE (probe->nextLabel().isVisible());
+    EXPECT_EQ (probe->mainLineBox(), juce::Rectangle<int> (0, 304 - 127, 1080, 255)); // the layout is redone
     EXPECT_TRUE (probe->proportional().getToggleState());
     EXPECT_TRUE (probe->clock().getToggleState());
     EXPECT_EQ (processor.stateRevision.load(), revision);
-    EXPECT_EQ (processor.displayStyle, teleprompter);
+    EXPECT_EQ (processor.displayStyle, singleLine);
 
-    processor.displayStyle = singleLine;
+    processor.displayStyle = scrolling;
     probe->tick();
-    EXPECT_EQ (probe->styleBox().getSelectedId(), 1);
-    EXPECT_TRUE (probe->nextLabel().isVisible());
+    EXPECT_EQ (probe->styleBox().getSelectedId(), 2);
+    EXPECT_FALSE (probe->nextLabel().isVisible());
     EXPECT_EQ (processor.stateRevision.load(), revision);
 }
 

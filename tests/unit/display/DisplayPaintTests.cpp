@@ -121,6 +121,7 @@ TEST_F (DisplayPainting, ClockInItsCorner)
 struct ScrollPaintCase
 {
     const char* name;
+    double firstT, secondT; // the playhead at rest, then the time that may move the lines
     double sinceMoveMs;
     std::vector<std::pair<int, int>> inked, empty;
 };
@@ -130,9 +131,9 @@ class ScrollingPainting : public DisplayPainting, public ::testing::WithParamInt
 TEST_P (ScrollingPainting, LinesStandInTheirSlots)
 {
     const auto& c = GetParam();
-    use (scrolling, 3.0);     // index 0 at rest
+    use (scrolling, c.firstT);
     ManualClock::advance (1000.0);
-    at (9.5);                 // index 2: a move of two lines (the blank row is not a timed line)
+    at (c.secondT);
     ManualClock::advance (c.sinceMoveMs);
     const auto image = paint();
 
@@ -145,12 +146,18 @@ TEST_P (ScrollingPainting, LinesStandInTheirSlots)
 }
 
 INSTANTIATE_TEST_SUITE_P (Slots, ScrollingPainting, ::testing::Values (
-    // At rest: main line, three upcoming lines, nothing at the edges or in the gaps.
-    ScrollPaintCase { "rest", 400.0, { { 150, 230 }, { 360, 400 }, { 460, 500 }, { 560, 600 } },
+    // Index 0, then 2: a move of two lines (the blank row is not a timed line). At rest: main
+    // line, three upcoming lines, nothing at the edges or in the gaps.
+    ScrollPaintCase { "rest", 3.0, 9.5, 400.0, { { 150, 230 }, { 360, 400 }, { 460, 500 }, { 560, 600 } },
                       { { 0, 80 }, { 320, 350 }, { 410, 450 }, { 510, 550 }, { 615, 760 } } },
     // First frame of the move: every line still in its old slot.
-    ScrollPaintCase { "start", 0.0, { { 150, 230 }, { 360, 400 }, { 460, 500 }, { 560, 600 } },
-                      { { 320, 350 }, { 410, 450 }, { 510, 550 }, { 615, 760 } } }),
+    ScrollPaintCase { "start", 3.0, 9.5, 0.0, { { 150, 230 }, { 360, 400 }, { 460, 500 }, { 560, 600 } },
+                      { { 320, 350 }, { 410, 450 }, { 510, 550 }, { 615, 760 } } },
+    // No playhead: the main slot is empty and the first three lines stand in slots 1 to 3.
+    ScrollPaintCase { "noPlayhead", -1.0, -1.0, 400.0, { { 360, 400 }, { 460, 500 }, { 560, 600 } },
+                      { { 0, 300 }, { 615, 760 } } },
+    // After the last line: the last line in the main slot and no upcoming lines.
+    ScrollPaintCase { "afterLast", 90.0, 90.0, 400.0, { { 150, 230 } }, { { 0, 80 }, { 300, 760 } } }),
     [] (const auto& p) { return std::string (p.param.name); });
 
 TEST_F (DisplayPainting, ScrollingMoveChangesStyleAtOnceAndColourOverTime)
@@ -172,25 +179,6 @@ TEST_F (DisplayPainting, ScrollingMoveChangesStyleAtOnceAndColourOverTime)
     // Half way in time the ease-out has covered most of the way.
     ManualClock::advance (-175.0);
     writePicture (paint(), "scrolling-moving");
-}
-
-TEST_F (DisplayPainting, ScrollingWithoutPlayheadShowsThreeUpcomingLines)
-{
-    use (scrolling, -1.0);
-    ManualClock::advance (400.0);
-    const auto image = paint();
-    EXPECT_EQ (countInk (image, band (80, 300, 0), backdrop), 0);
-    EXPECT_GT (countInk (image, band (360, 400, 0), backdrop), 50);
-    EXPECT_GT (countInk (image, band (560, 600, 0), backdrop), 50);
-}
-
-TEST_F (DisplayPainting, ScrollingAfterLastLineHasNoUpcomingLines)
-{
-    use (scrolling, 90.0);
-    ManualClock::advance (400.0);
-    const auto image = paint();
-    EXPECT_GT (countInk (image, band (150, 230, 0), backdrop), 50);
-    EXPECT_EQ (countInk (image, band (300, 760, 0), backdrop), 0);
 }
 
 //==============================================================================

@@ -78,7 +78,7 @@ TEST (FloatingSettingsWindow, FixedSizeAlwaysOnTopAndClosingHides)
     EXPECT_EQ (window.getDesktopWindowStyleFlags() & juce::ComponentPeer::windowHasCloseButton, juce::ComponentPeer::windowHasCloseButton);
     EXPECT_EQ (window.getDesktopWindowStyleFlags() & (juce::ComponentPeer::windowHasMinimiseButton | juce::ComponentPeer::windowHasMaximiseButton), 0);
     EXPECT_EQ (window.getBackgroundColour(), juce::Colour (0xff2b2b2b));
-    EXPECT_EQ (content->getBounds(), window.getLocalBounds().reduced (0)); // client area is the content
+    EXPECT_EQ (content->getBounds(), window.getLocalBounds()); // the client area is the content
 
     struct Case { const char* name; std::function<void()> close; };
     for (const auto& c : { Case { "title bar", [&] { window.closeButtonPressed(); } },
