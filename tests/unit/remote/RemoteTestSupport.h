@@ -1,0 +1,205 @@
+#pragma once
+
+// Raw loopback clients for the server tests. Every read is bounded in time, so a fault shows as
+// a failed expectation rather than a hung test.
+
+#include "RemoteServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace remote_test
+{
+inline sockaddr_in loopback (const char* address, int port)
+{
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons ((uint16_t) port);
+    inet_pton (AF_INET, address, &a.sin_addr);
+    return a;
+}
+
+/** A port that was free a moment ago: bound to port 0 on every address, then released. */
+inline int freePort()
+{
+    const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
+    auto a = loopback ("0.0.0.0", 0);
+    ::bind (fd, reinterpret_cast<sockaddr*> (&a), sizeof (a));
+    socklen_t length = sizeof (a);
+    ::getsockname (fd, reinterpret_cast<sockaddr*> (&a), &length);
+    ::close (fd);
+    return ntohs (a.sin_port);
+}
+
+/** Polls until the check holds, at most about timeoutMs. */
+inline bool eventually (const std::function<bool()>& check, int timeoutMs = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+    while (! check())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    return true;
+}
+
+/** One TCP connection to the server, from a chosen 127.x.y.z source address. */
+class Client
+{
+public:
+    explicit Client (int port, const char* source = "127.0.0.1", int receiveBuffer = 0)
+    {
+        fd = ::socket (AF_INET, SOCK_STREAM, 0);
+
+        if (receiveBuffer > 0)
+            ::setsockopt (fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof (receiveBuffer));
+
+        auto from = loopback (source, 0);
+        auto to = loopback ("127.0.0.1", port);
+
+        if (::bind (fd, reinterpret_cast<sockaddr*> (&from), sizeof (from)) != 0
+            || ::connect (fd, reinterpret_cast<sockaddr*> (&to), sizeof (to)) != 0)
+            throw std::runtime_error ("cannot connect to the server");
+    }
+
+    ~Client() { close(); }
+
+    void close()
+    {
+        if (fd >= 0)
+            ::close (fd);
+
+        fd = -1;
+    }
+
+    /** False once the server has closed or reset the connection. */
+    bool send (const std::string& bytes)
+    {
+        size_t sent = 0;
+
+        while (sent < bytes.size())
+        {
+            const auto n = ::send (fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+
+            if (n <= 0)
+                return false;
+
+            sent += (size_t) n;
+        }
+
+        return true;
+    }
+
+    /** Reads until the received text holds the needle, the connection ends or time runs out. */
+    bool readUntil (const std::string& needle, int timeoutMs = 5000)
+    {
+        readWhile ([&] { return received.find (needle) == std::string::npos; }, timeoutMs);
+        return received.find (needle) != std::string::npos;
+    }
+
+    /** Reads until the server closes the connection; false when it is still open after timeoutMs. */
+    bool readToEnd (int timeoutMs = 5000)
+    {
+        readWhile ([] { return true; }, timeoutMs);
+        return ended;
+    }
+
+    /** Reads what arrives within the time, no more. */
+    void readFor (int ms) { readWhile ([] { return true; }, ms); }
+
+    std::string received;
+    bool ended = false;
+
+private:
+    void readWhile (const std::function<bool()>& wanting, int timeoutMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+        while (! ended && wanting())
+        {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (end - std::chrono::steady_clock::now()).count();
+
+            if (left <= 0 || ! readSome ((int) left))
+                return;
+        }
+    }
+
+    bool readSome (int timeoutMs)
+    {
+        pollfd p { fd, POLLIN, 0 };
+
+        if (::poll (&p, 1, timeoutMs) <= 0)
+            return false;
+
+        char buffer[65536];
+        const auto n = ::recv (fd, buffer, sizeof (buffer), 0);
+
+        if (n <= 0)
+            ended = true;
+        else
+            received.append (buffer, (size_t) n);
+
+        return n > 0;
+    }
+
+    int fd = -1;
+};
+
+/** Sends one request and reads the whole answer. */
+inline std::string request (int port, const std::string& bytes, const char* source = "127.0.0.1")
+{
+    Client client (port, source);
+    client.send (bytes);
+    client.readToEnd();
+    return client.received;
+}
+
+inline std::string get (int port, const std::string& path, const char* method = "GET")
+{
+    return request (port, std::string (method) + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+}
+
+/** An event stream from a source address, read until its head has arrived (it is admitted by then). */
+inline std::unique_ptr<Client> openStream (int port, const char* source = "127.0.0.1", int receiveBuffer = 0)
+{
+    auto client = std::make_unique<Client> (port, source, receiveBuffer);
+    client->send ("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    client->readUntil ("\r\n\r\n");
+    return client;
+}
+
+constexpr const char* streamHead = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream; charset=utf-8\r\n"
+                                   "Cache-Control: no-cache, no-transform\r\nX-Accel-Buffering: no\r\nConnection: close\r\n\r\n";
+
+/** The "seq" of the last "pos" event in a stream's text, or 0. */
+inline unsigned long lastSeq (const std::string& text)
+{
+    const auto at = text.rfind ("\"seq\":");
+    return at == std::string::npos ? 0 : std::stoul (text.substr (at + 6));
+}
+
+inline int countOf (const std::string& text, const std::string& needle)
+{
+    int n = 0;
+
+    for (auto at = text.find (needle); at != std::string::npos; at = text.find (needle, at + 1))
+        ++n;
+
+    return n;
+}
+} // namespace remote_test

@@ -1,0 +1,152 @@
+#include "RemoteTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+using namespace remote_test;
+
+namespace
+{
+struct BadInput : ::testing::Test
+{
+    void SetUp() override { ASSERT_TRUE (server->isRunning()) << server->startError; }
+
+    void expectServing()
+    {
+        EXPECT_NE (get (port, "/status").find (R"({"state":"ok","v":1})"), std::string::npos);
+        EXPECT_EQ (get (port, "/").rfind ("HTTP/1.1 200 OK\r\n", 0), 0u);
+    }
+
+    const int port = freePort();
+    std::unique_ptr<RemoteServer> server = std::make_unique<RemoteServer> (port);
+};
+
+std::string repeated (const std::string& s, int times)
+{
+    std::string out;
+
+    for (int i = 0; i < times; ++i)
+        out += s;
+
+    return out;
+}
+} // namespace
+
+TEST_F (BadInput, EachIsAnsweredOrClosed)
+{
+    const struct { const char* name; std::string bytes; } cases[] = {
+        { "garbage", std::string ("\x16\x03\x01\x02\x00\x01\xff\xfe garbage\r\n\r\n", 22) },
+        { "64 KiB request line", "GET /" + std::string (64 << 10, 'a') + " HTTP/1.1\r\n\r\n" },
+        { "run of slashes", "GET " + std::string (8000, '/') + " HTTP/1.1\r\n\r\n" },
+        { "run of dot segments", "GET /" + repeated ("../", 3000) + "remote.css HTTP/1.1\r\n\r\n" },
+        { "no version", "GET /\r\n\r\n" },
+        { "unknown method", "BREW /status HTTP/1.1\r\n\r\n" },
+        { "NUL bytes", std::string ("GET /st\0atus HTTP/1.1\r\nX: \0\0\r\n\r\n", 34) },
+        { "1 MiB header", "GET / HTTP/1.1\r\nX-Long: " + std::string (1 << 20, 'h') + "\r\n\r\n" },
+        { "encoded NUL and dots", "GET /%00/%2e%2e/%2e%2e/status HTTP/1.1\r\n\r\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        Client client (port);
+        client.send (c.bytes);
+        EXPECT_TRUE (client.readToEnd (10000)) << c.name;
+
+        if (! client.received.empty())
+            EXPECT_EQ (client.received.rfind ("HTTP/1.", 0), 0u) << c.name;
+
+        expectServing();
+    }
+
+    EXPECT_EQ (server->countActiveStreams(), 0);
+}
+
+TEST_F (BadInput, QuietAndNonReadingClientsDoNotBlockOthers)
+{
+    Client half (port);
+    half.send ("GET /status HTTP/1.1\r\nHost: 127.");
+
+    // A stream whose reader never reads; it holds its slot only while connected.
+    auto silent = std::make_unique<Client> (port, "127.0.0.2", 4096);
+    silent->send ("GET /events HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE (eventually ([&] { return server->countActiveStreams() == 1; }));
+
+    for (int i = 0; i < 20; ++i)
+        server->publishPosition (i, true);
+
+    expectServing();
+    EXPECT_FALSE (half.readToEnd (100));
+
+    silent.reset();
+    int published = 0;
+    EXPECT_TRUE (eventually ([&] { server->publishPosition (++published, true); return server->countActiveStreams() == 0; }));
+    expectServing();
+}
+
+TEST (Load, PagesAndStatusWhileThreeStreamsFollowPositions)
+{
+    const int port = freePort();
+    RemoteServer server (port);
+    ASSERT_TRUE (server.isRunning());
+    server.setSong (R"({"v": 1})");
+
+    std::vector<std::unique_ptr<Client>> streams;
+
+    for (const auto* source : { "127.0.0.2", "127.0.0.3", "127.0.0.4" })
+        streams.push_back (openStream (port, source));
+
+    std::atomic<bool> done { false };
+    std::atomic<int> answered { 0 }, failed { 0 };
+    std::vector<std::thread> clients;
+
+    for (int c = 0; c < 32; ++c)
+        clients.emplace_back ([&, c]
+        {
+            // Bounded in count as well as by the end of the publishing.
+            for (int i = 0; i < 400 && ! done; ++i)
+            {
+                const auto answer = get (port, (i + c) % 2 == 0 ? "/" : "/status");
+                (answer.rfind ("HTTP/1.1 200 OK\r\n", 0) == 0 ? answered : failed)++;
+            }
+        });
+
+    std::vector<std::thread> readers;
+    std::atomic<unsigned long> newest { 0 };
+
+    for (auto& stream : streams)
+        readers.emplace_back ([&, s = stream.get()]
+        {
+            while (! done)
+                s->readFor (50);
+        });
+
+    // Ten positions a second for ten seconds.
+    for (int i = 1; i <= 100; ++i)
+    {
+        server.publishPosition (i * 0.1, true);
+        newest = (unsigned long) i;
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+
+    done = true;
+
+    for (auto& t : clients)
+        t.join();
+
+    for (auto& t : readers)
+        t.join();
+
+    EXPECT_EQ (failed.load(), 0);
+    EXPECT_GT (answered.load(), 0);
+    EXPECT_EQ (server.countActiveStreams(), 3);
+
+    for (auto& stream : streams)
+    {
+        stream->readUntil ("\"seq\":100,", 1000);
+        EXPECT_FALSE (stream->ended);
+        EXPECT_EQ (lastSeq (stream->received), newest.load());
+        EXPECT_EQ (countOf (stream->received, "event: song\n"), 1);
+    }
+}
