@@ -162,14 +162,18 @@ INSTANTIATE_TEST_SUITE_P (Slots, ScrollingPainting, ::testing::Values (
 
 TEST_F (DisplayPainting, ScrollingMoveChangesStyleAtOnceAndColourOverTime)
 {
-    use (scrolling, 3.0);
+    use (scrolling, 13.0);
     ManualClock::advance (1000.0);
-    at (6.0); // index 1: the line in slot 1 becomes the main line
-    // At e = 0 the new main line stands in slot 1 in the next colour, the old one in slot 0
-    // in the main colour.
+    at (17.0); // index 4: the long line in slot 1 becomes the main line
+    // At e = 0 the new main line stands in slot 1 in the next colour, but already wrapped to two
+    // lines in a box of 2.8 next-line heights (310 to 450) instead of one line cut short
+    // (345 to 415); the old one stands in slot 0 in the main colour.
     auto image = paint();
-    EXPECT_LT (brightest (image, band (360, 400, 0)), 0xa0);
+    EXPECT_LT (brightest (image, band (320, 440, 0)), 0xa0);
+    EXPECT_GT (countInk (image, band (320, 345, 0), backdrop), 50);
+    EXPECT_GT (countInk (image, band (415, 440, 0), backdrop), 50);
     EXPECT_GT (brightest (image, band (150, 230, 0)), 0xd0);
+    writePicture (image, "scrolling-long-start");
 
     ManualClock::advance (350.0);
     image = paint();
