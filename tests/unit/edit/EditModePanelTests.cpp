@@ -197,12 +197,18 @@ TEST (EditModePanel, EditTextSwitchesEditability)
 
 TEST (EditModePanel, PaintsTheHeader)
 {
-    PanelFixture f;
+    PanelFixture f ("[00:01.00]Lanterns on the water\n[00:04.00]Boats come home\n");
     juce::Image image (juce::Image::ARGB, 600, 500, true);
     {
         juce::Graphics g (image);
         f.panel->paintEntireComponent (g, true);
     }
+    // The picture goes here, to be looked at.
+    const juce::File picture (CANTABEL_EDIT_PICTURES_DIR "/edit-mode.png");
+    picture.getParentDirectory().createDirectory();
+    picture.deleteFile();
+    juce::FileOutputStream out (picture);
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
     EXPECT_EQ (image.getPixelAt (2, 2), juce::Colour (0xff2b2b2b));
     EXPECT_EQ (image.getPixelAt (12, 30), juce::Colour (0xff5aa9e6)); // accent bar
     // The plate runs from light at the top to dark at the bottom.
