@@ -1,0 +1,140 @@
+// By hand: cantabel_remote_bench (1,000 positions, three stops); --short for the test run.
+
+#include "RemoteTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+using namespace remote_test;
+
+namespace
+{
+bool shortRun = false;
+
+using Microseconds = std::chrono::duration<double, std::micro>;
+
+std::vector<std::unique_ptr<Client>> openThreeStreams (int port)
+{
+    std::vector<std::unique_ptr<Client>> streams;
+
+    for (const auto* source : { "127.0.0.2", "127.0.0.3", "127.0.0.4" })
+        streams.push_back (openStream (port, source));
+
+    return streams;
+}
+
+// Each iteration publishes one position and reads it from the three streams in turn; the later
+// streams' figures include the reading of the earlier ones, a few microseconds.
+void positionLatency (benchmark::State& state)
+{
+    const int port = freePort();
+    RemoteServer server (port);
+    auto streams = openThreeStreams (port);
+    std::vector<double> latencies;
+    int seq = 0;
+
+    for (auto _ : state)
+    {
+        const auto needle = "\"seq\":" + std::to_string (++seq) + ",";
+        const auto start = std::chrono::steady_clock::now();
+        server.publishPosition (seq * 0.1, true);
+
+        for (auto& stream : streams)
+        {
+            if (! stream->readUntil (needle, 2000))
+                return state.SkipWithError ("a stream missed a position");
+
+            latencies.push_back (Microseconds (std::chrono::steady_clock::now() - start).count());
+            stream->received.clear();
+        }
+    }
+
+    std::sort (latencies.begin(), latencies.end());
+    state.counters["median_us"] = latencies[latencies.size() / 2];
+    state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
+}
+
+// Eight clients fetch "/" at the same time, each a fixed number of times per iteration.
+void pageRequests (benchmark::State& state)
+{
+    const int port = freePort();
+    RemoteServer server (port);
+    const int perClient = shortRun ? 10 : 100;
+    std::atomic<int> failed { 0 };
+    long total = 0;
+
+    for (auto _ : state)
+    {
+        std::vector<std::thread> clients;
+
+        for (int c = 0; c < 8; ++c)
+            clients.emplace_back ([&]
+            {
+                for (int i = 0; i < perClient; ++i)
+                    if (get (port, "/").rfind ("HTTP/1.1 200 OK\r\n", 0) != 0)
+                        ++failed;
+            });
+
+        for (auto& t : clients)
+            t.join();
+
+        total += 8 * perClient;
+    }
+
+    if (failed > 0)
+        state.SkipWithError ("a request failed");
+
+    state.counters["requests_per_s"] = benchmark::Counter ((double) total, benchmark::Counter::kIsRate);
+}
+
+// The destruction of a server that holds three streams, until it returns.
+void stopWithThreeStreams (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const int port = freePort();
+        auto server = std::make_unique<RemoteServer> (port);
+        auto streams = openThreeStreams (port);
+        state.ResumeTiming();
+
+        server.reset();
+
+        state.PauseTiming();
+        for (auto& stream : streams)
+            if (! stream->readToEnd (1000))
+                state.SkipWithError ("a stream stayed open");
+        state.ResumeTiming();
+    }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    std::vector<char*> args;
+
+    for (int i = 0; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--short") == 0)
+            shortRun = true;
+        else
+            args.push_back (argv[i]);
+    }
+
+    benchmark::RegisterBenchmark ("PositionLatency/ThreeStreams", positionLatency)
+        ->Iterations (shortRun ? 100 : 1000)->Unit (benchmark::kMicrosecond)->UseRealTime();
+    benchmark::RegisterBenchmark ("PageRequests/EightClients", pageRequests)
+        ->Iterations (shortRun ? 1 : 5)->Unit (benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark ("Stop/ThreeStreams", stopWithThreeStreams)
+        ->Iterations (shortRun ? 1 : 5)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+    int count = (int) args.size();
+    benchmark::Initialize (&count, args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
