@@ -4,6 +4,7 @@
 #include "CantabelLookAndFeel.h"
 #include "EditModeComponent.h"
 #include "EditModeProbe.h"
+#include "RemoteServer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -70,7 +71,7 @@ struct PanelFixture
     explicit PanelFixture (const juce::String& text = {}, int width = 600, int height = 500)
     {
         processor.rawLyricText = text;
-        panel = std::make_unique<EditModeComponent> (processor, nullptr);
+        panel = std::make_unique<EditModeComponent> (processor, &serverSlot);
         panel->dialogs = log.dialogs();
         panel->setLookAndFeel (&lookAndFeel);
         panel->setVisible (true);
@@ -96,6 +97,7 @@ struct PanelFixture
     int lyricTextCalls() const { return (processor.stateRevision.load() - revisionAtStart) / 2; }
 
     CantabelAudioProcessor processor;
+    std::unique_ptr<RemoteServer> serverSlot; // outlives the panel, as the editor's does
     CantabelLookAndFeel lookAndFeel;
     DialogLog log;
     std::unique_ptr<EditModeComponent> panel;
