@@ -84,7 +84,7 @@ void paintTeleprompter (benchmark::State& state)
 }
 BENCHMARK (paintTeleprompter)->ArgName ("lines")->Arg (20)->Arg (500)->Unit (benchmark::kMicrosecond);
 
-// A Scrolling Text frame 100 ms into a one-line advance: six lines drawn, the main line wrapped.
+// A Scrolling Text frame 100 ms into a one-line advance: five lines drawn, the main line wrapped.
 void paintScrollingMoving (benchmark::State& state)
 {
     Bench bench (scrolling, 200);
