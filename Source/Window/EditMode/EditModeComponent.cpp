@@ -1,6 +1,8 @@
 #include "EditModeComponent.h"
 
+#include "FontSettingsContent.h"
 #include "Palette.h"
+#include "RemoteSettingsContent.h"
 #include "TextWidth.h"
 
 namespace cantabel
@@ -260,22 +262,22 @@ void EditModeComponent::openSettingsWindow (SettingsWindowPtr& window, const juc
 
 void EditModeComponent::openFontSettings()
 {
-    openSettingsWindow (fontSettingsWindow, "Font Settings", []
+    openSettingsWindow (fontSettingsWindow, "Font Settings", [this]
     {
-        // Stand-in until the Font Settings content exists.
-        auto content = std::make_unique<cantabel::internal::SettingsContentBase>();
-        content->setSize (400, 220);
-        return content;
+        // The window can outlive the panel; the callback then does nothing.
+        return std::make_unique<cantabel::internal::FontSettingsContent> (
+            audioProcessor, [panel = SafePointer<EditModeComponent> (this)]
+            {
+                if (panel != nullptr)
+                    panel->applyFont();
+            });
     });
 }
 
 void EditModeComponent::openRemoteSettings()
 {
-    openSettingsWindow (remoteSettingsWindow, "Remote Display Settings", []
+    openSettingsWindow (remoteSettingsWindow, "Remote Display Settings", [this]
     {
-        // Stand-in until the Remote Display Settings content (which takes serverSlot) exists.
-        auto content = std::make_unique<cantabel::internal::SettingsContentBase>();
-        content->setSize (440, 240);
-        return content;
+        return std::make_unique<cantabel::internal::RemoteSettingsContent> (audioProcessor, serverSlot);
     });
 }

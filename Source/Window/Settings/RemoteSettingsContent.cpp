@@ -89,6 +89,8 @@ void RemoteSettingsContent::resized()
 
 void RemoteSettingsContent::enableToggled()
 {
+    jassert (serverSlot != nullptr);
+
     if (enableToggle.getToggleState())
     {
         applyPort();

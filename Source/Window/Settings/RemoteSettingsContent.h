@@ -31,7 +31,8 @@ private:
     friend struct RemoteSettingsProbe;
 
     void timerCallback() override;
-    RemoteServer* server() const { return serverSlot->get(); }
+    // A panel made without a window's slot (its own tests) shows no server.
+    RemoteServer* server() const { return serverSlot != nullptr ? serverSlot->get() : nullptr; }
     bool serverRunning() const { return server() != nullptr && server()->isRunning(); }
 
     CantabelAudioProcessor& audioProcessor;
