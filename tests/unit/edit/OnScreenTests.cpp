@@ -66,15 +66,22 @@ TEST (SettingsWindows, FollowTheOpeningRule)
     }
 }
 
-TEST (SettingsWindows, EditTextTakesAndGivesBackTheFocus)
+TEST (EditModeOnScreen, EditTextTakesAndGivesBackTheFocus)
 {
     if (! haveDisplay())
         GTEST_SKIP() << "needs an X display";
 
     edittest::PanelFixture f ("words");
     f.panel->addToDesktop (0);
-    f.panel->toFront (true);
-    edittest::runLoopFor (100);
+    // Keyboard focus follows the window manager's focus, which windows of other test
+    // programs on the same display can take.
+    const bool focused = edittest::runLoopUntil ([&f]
+    {
+        f.panel->toFront (true);
+        return f.panel->getPeer()->isFocused();
+    }, 2000);
+    if (! focused)
+        GTEST_SKIP() << "the window manager gave the focus to another window";
 
     f.probe->setEditable (true);
     EXPECT_TRUE (f.probe->editor().hasKeyboardFocus (true));
