@@ -4,4 +4,6 @@
 cantabel_add_juce_library(cantabel_juce_host
     MODULES juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
             juce_gui_extra juce_audio_basics juce_audio_processors
-    DEFINITIONS JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LADSPA=0 JUCE_PLUGINHOST_LV2=0)
+    DEFINITIONS JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LADSPA=0 JUCE_PLUGINHOST_LV2=0
+                # The host tests run the message loop for a while at a time, as a DAW does.
+                JUCE_MODAL_LOOPS_PERMITTED=1)

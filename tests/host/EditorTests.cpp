@@ -1,0 +1,272 @@
+// The plug-in window opened by a host, as a DAW opens it, with the Remote Display switched on in
+// the restored project: a browser's event stream follows the host's transport, and closing the
+// window takes the server down with it.
+
+#include "LoadedPlugin.h"
+#include "SimulatedTransport.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+
+namespace
+{
+
+using namespace cantabel::host;
+
+/** A port nothing listens on now: the system's pick for a socket bound to port 0. */
+int freePort()
+{
+    const int handle = socket (AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    socklen_t length = sizeof (address);
+    int port = 0;
+
+    if (bind (handle, (sockaddr*) &address, sizeof (address)) == 0
+        && getsockname (handle, (sockaddr*) &address, &length) == 0)
+        port = ntohs (address.sin_port);
+
+    close (handle);
+    return port;
+}
+
+/** Keeps the host's message loop running, as a DAW's does between user actions. */
+void runMessageLoop (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+struct Event
+{
+    juce::String name, data;
+};
+
+/** A browser's "/events" stream read over a raw loopback socket. */
+class EventStream
+{
+public:
+    bool open (int port)
+    {
+        if (! socket.connect ("127.0.0.1", port, 2000))
+            return false;
+
+        const juce::String request ("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        return socket.write (request.toRawUTF8(), (int) request.getNumBytesAsUTF8()) > 0;
+    }
+
+    /** Runs the message loop until an event matches; bounded by a count of short rounds. */
+    std::optional<Event> waitFor (const std::function<bool (const Event&)>& matches, int rounds = 400)
+    {
+        for (int i = 0; i < rounds; ++i)
+        {
+            runMessageLoop (10);
+            readWhatArrived();
+
+            while (! events.empty())
+            {
+                const auto event = events.front();
+                events.erase (events.begin());
+
+                if (matches (event))
+                    return event;
+            }
+        }
+
+        return std::nullopt;
+    }
+
+    /** True once the server has closed the stream; bounded like waitFor. */
+    bool waitForEnd (int rounds = 400)
+    {
+        for (int i = 0; i < rounds && ! ended; ++i)
+        {
+            runMessageLoop (10);
+            readWhatArrived();
+        }
+
+        return ended;
+    }
+
+private:
+    void readWhatArrived()
+    {
+        char bytes[4096];
+
+        while (! ended && socket.waitUntilReady (true, 0) == 1)
+        {
+            const auto count = socket.read (bytes, sizeof (bytes), false);
+
+            if (count <= 0)
+                ended = true;
+            else
+                received += juce::String::fromUTF8 (bytes, count);
+        }
+
+        // The head first, then events that each end in a blank line.
+        if (! headSeen && received.contains ("\r\n\r\n"))
+        {
+            headSeen = true;
+            received = received.fromFirstOccurrenceOf ("\r\n\r\n", false, false);
+        }
+
+        for (int end; headSeen && (end = received.indexOf ("\n\n")) >= 0;)
+        {
+            Event event;
+
+            for (const auto& line : juce::StringArray::fromLines (received.substring (0, end)))
+            {
+                if (line.startsWith ("event: "))
+                    event.name = line.substring (7);
+                else if (line.startsWith ("data: "))
+                    event.data = line.substring (6);
+            }
+
+            events.push_back (event);
+            received = received.substring (end + 2);
+        }
+    }
+
+    juce::StreamingSocket socket;
+    juce::String received;
+    std::vector<Event> events;
+    bool headSeen = false, ended = false;
+};
+
+struct Position
+{
+    double seconds;
+    bool playing;
+};
+
+std::optional<Position> positionIn (const Event& event)
+{
+    if (event.name != "pos")
+        return std::nullopt;
+
+    const auto json = juce::JSON::parse (event.data);
+    return Position { (double) json["t"], (int) json["p"] == 1 };
+}
+
+/** The screen's pixels in an area, as the X server has them, saved as a PNG into the build
+    folder. */
+void saveScreenshot (const juce::String& name, juce::Rectangle<int> area)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return;
+
+    const auto root = DefaultRootWindow (display);
+    XWindowAttributes screen;
+    XGetWindowAttributes (display, root, &screen);
+    area = area.getIntersection ({ screen.width, screen.height });
+
+    if (auto* shot = area.isEmpty() ? nullptr
+                                    : XGetImage (display, root, area.getX(), area.getY(), (unsigned) area.getWidth(),
+                                                 (unsigned) area.getHeight(), AllPlanes, ZPixmap))
+    {
+        juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                pixels.setPixelColour (x, y, juce::Colour ((juce::uint32) XGetPixel (shot, x, y)).withAlpha ((juce::uint8) 255));
+
+        XDestroyImage (shot);
+
+        juce::File file (juce::String (CANTABEL_SCREENSHOT_DIR) + "/" + name);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    XCloseDisplay (display);
+}
+
+class HostWindow : public juce::DocumentWindow
+{
+public:
+    explicit HostWindow (juce::AudioProcessorEditor* editor)
+        : juce::DocumentWindow ("Cantabel", juce::Colours::black, 0)
+    {
+        setUsingNativeTitleBar (true);
+        setContentOwned (editor, true);
+        setTopLeftPosition (40, 40);
+        setVisible (true);
+    }
+};
+
+TEST (Editor, RemoteDisplayFollowsTheHostWhileTheWindowIsOpen)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "the plug-in window needs an X display";
+
+    const int port = freePort();
+    ASSERT_GT (port, 0);
+
+    const auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto song = juce::File (CANTABEL_EXAMPLE_SONG).loadFileAsString();
+    const auto state = wrapComponentState (makeCantabelState (song, port));
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+
+    SimulatedTransport transport (*plugin, 48000.0, 512);
+    transport.seek (42.5);
+    RealTimePacer pacer (transport);
+    pacer.startThread();
+
+    auto window = std::make_unique<HostWindow> (plugin->createEditorIfNeeded());
+    runMessageLoop (300);
+
+    EventStream stream;
+    ASSERT_TRUE (stream.open (port)) << "no Remote Display on port " << port;
+
+    const auto songEvent = stream.waitFor ([] (const Event& e) { return e.name == "song"; });
+    ASSERT_TRUE (songEvent.has_value());
+    EXPECT_TRUE (songEvent->data.contains ("Row me over")) << songEvent->data;
+
+    const auto at = [] (double seconds, bool playing)
+    {
+        return [=] (const Event& e)
+        {
+            const auto position = positionIn (e);
+            return position && position->playing == playing && position->seconds == seconds;
+        };
+    };
+
+    EXPECT_TRUE (stream.waitFor (at (42.5, false)).has_value()) << "the stopped host's time";
+    saveScreenshot ("host-editor-edit-mode.png", window->getScreenBounds());
+
+    transport.setPlaying (true);
+    const auto playing = stream.waitFor ([] (const Event& e)
+    {
+        const auto position = positionIn (e);
+        return position && position->playing;
+    });
+    ASSERT_TRUE (playing.has_value()) << "the host started playing";
+    EXPECT_GE (positionIn (*playing)->seconds, 42.5);
+    EXPECT_LE (positionIn (*playing)->seconds, transport.getTime());
+
+    runMessageLoop (1000); // long enough for the window to follow the host into Display Mode
+    saveScreenshot ("host-editor-display-mode.png", window->getScreenBounds());
+
+    transport.setPlaying (false);
+    transport.seek (61.25);
+    EXPECT_TRUE (stream.waitFor (at (61.25, false)).has_value()) << "the host stopped after a seek";
+
+    window.reset(); // the host closes the plug-in window
+    EXPECT_TRUE (stream.waitForEnd()) << "the stream outlived the window";
+
+    juce::StreamingSocket listener;
+    EXPECT_TRUE (listener.createListener (port)) << "port " << port << " still taken";
+}
+
+} // namespace
