@@ -185,6 +185,17 @@ ComponentType* findChild (juce::Component& parent, const juce::String& name)
     return nullptr;
 }
 
+/** The first component of that type and name in any window on the desktop. */
+template <typename ComponentType>
+ComponentType* findOnDesktop (const juce::String& name = {})
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = findChild<ComponentType> (*desktop.getComponent (i), name))
+            return c;
+    return nullptr;
+}
+
 /** A click as the framework's button makes it: the state flips and onClick runs. */
 inline void click (juce::ToggleButton& toggle)
 {
