@@ -79,7 +79,7 @@ test('connection', async (t) => {
   });
 
   await t.test('three streams from other addresses give "Server Full", and admission once one ends', async () => {
-    await until(() => fixture.streams().then((n) => n === 0), 'the earlier pages to leave');
+    await fixture.waitStreams(0);
     const others = [];
     for (const address of ['127.0.0.2', '127.0.0.3', '127.0.0.4']) {
       const stream = await holdStream(fixture.port, address);
@@ -93,12 +93,12 @@ test('connection', async (t) => {
     await waitOverlay(page, 'Server Full');
 
     others.pop().close();
-    // The server notices a departed device at its next write to it.
-    await until(async () => { await fixture.pos(1, false); return (await fixture.streams()) === 2; }, 'the server to drop the closed stream');
+    await fixture.waitStreams(2);
     await page.clock.runFor(3000);
     await waitOverlay(page, null);
     for (const s of others) s.close();
     await page.context().close();
+    await fixture.waitStreams(0);
   });
 
   await t.test('a browser without EventSource is told so and never connects', async () => {

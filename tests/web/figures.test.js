@@ -83,6 +83,7 @@ test('screenshots', async (t) => {
     await shot(page, 'overlay-server-full');
     for (const r of held) r.destroy();
     await page.context().close();
+    await fixture.waitStreams(0);
 
     page = await openPage(browser, fixture, { clock: {} });
     await waitOverlay(page, null);

@@ -92,6 +92,14 @@ class Fixture {
   restart() { return this.expect(`start ${this.port}`, `listening ${this.port}`); }
   async streams() { return Number(await this.send('streams')); }
 
+  // The server notices a departed browser at its next write, so positions are sent meanwhile.
+  async waitStreams(count, seconds = 0) {
+    return until(async () => {
+      await this.pos(seconds, false);
+      return (await this.streams()) === count;
+    }, `${count} open streams`, 100, 50);
+  }
+
   get url() { return `http://127.0.0.1:${this.port}/`; }
 
   async quit() {
