@@ -66,6 +66,9 @@ public:
     {
         for (int i = 0; i < rounds; ++i)
         {
+            if (eachRound)
+                eachRound();
+
             runMessageLoop (10);
             readWhatArrived();
 
@@ -133,6 +136,11 @@ private:
         }
     }
 
+public:
+    /** Called before each round of waitFor, as the host's audio callback. */
+    std::function<void()> eachRound;
+
+private:
     juce::StreamingSocket socket;
     juce::String received;
     std::vector<Event> events;
@@ -262,6 +270,39 @@ TEST (Editor, RemoteDisplayFollowsTheHostWhileTheWindowIsOpen)
     transport.seek (61.25);
     EXPECT_TRUE (stream.waitFor (at (61.25, false)).has_value()) << "the host stopped after a seek";
 
+    // VST3 carries the host's time as a sample count in every block, so a position without a
+    // time, no position at all and a pre-roll time all reach the plug-in as 0 seconds.
+    pacer.stopThread (2000);
+    HostPlayHead playHead (48000.0);
+    plugin->setPlayHead (&playHead);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    stream.eachRound = [&] { plugin->processBlock (buffer, midi); };
+
+    using Report = HostPlayHead::Report;
+    const struct
+    {
+        const char* name;
+        Report report;
+        double seconds;
+        bool playing;
+        double expectedSeconds;
+    } reports[] = {
+        { "playing at a time", Report::timeAndFlag, 12.5, true, 12.5 },
+        { "playing without a time", Report::flagOnly, 0.0, true, 0.0 },
+        { "stopped at a time", Report::timeAndFlag, 30.0, false, 30.0 },
+        { "no position", Report::nothing, 0.0, false, 0.0 },
+        { "stopped again", Report::timeAndFlag, 30.0, false, 30.0 },
+        { "playing in the pre-roll", Report::timeAndFlag, -2.0, true, 0.0 },
+    };
+
+    for (const auto& report : reports)
+    {
+        playHead.set (report.report, report.seconds, report.playing);
+        EXPECT_TRUE (stream.waitFor (at (report.expectedSeconds, report.playing)).has_value()) << report.name;
+    }
+
+    stream.eachRound = nullptr;
     window.reset(); // the host closes the plug-in window
     EXPECT_TRUE (stream.waitForEnd()) << "the stream outlived the window";
 
