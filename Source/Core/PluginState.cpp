@@ -3,6 +3,8 @@
 
 #include "CantabelAudioProcessor.h"
 
+#include <cstring>
+
 namespace
 {
 const juce::Identifier stateType { "CantabelState" };
@@ -41,6 +43,63 @@ juce::String styleToText (int style)
     }
 }
 
+/** Whether the framework's XML reader can be trusted with this text. It runs past the end of
+    text that is not valid UTF-8, never returns from a processing instruction followed by text
+    inside an element, and recurses once per element (and through document-type entities) until
+    the stack runs out. Texts that could lead there count as unreadable XML: invalid UTF-8, a
+    processing instruction after the first element starts, a document type declaration, or more
+    elements than the reader's stack can take. A state this plug-in wrote is never one of them. */
+bool xmlTextIsSafeToParse (const char* text, int numBytes)
+{
+    if (! juce::CharPointer_UTF8::isValidString (text, numBytes))
+        return false;
+
+    constexpr int maxElements = 2000;
+    const char* const end = text + numBytes;
+    int elements = 0;
+
+    // Bytes, not characters: '<' never occurs inside a multi-byte sequence. Quotes are not
+    // honoured on purpose, since the reader itself does not always honour them.
+    for (const char* p = text; p < end && *p != 0; ++p)
+    {
+        if (*p != '<')
+            continue;
+
+        const auto followedBy = [p, end] (const char* s)
+        {
+            const auto n = std::strlen (s);
+            return (size_t) (end - p - 1) >= n && std::memcmp (p + 1, s, n) == 0;
+        };
+
+        if (followedBy ("?"))
+        {
+            if (elements > 0)
+                return false;
+        }
+        else if (followedBy ("!"))
+        {
+            if (! followedBy ("!--") && ! followedBy ("![CDATA["))
+                return false;
+        }
+        else if (! followedBy ("/") && ++elements > maxElements)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+/** The XML text of a block in the framework's binary form, checked as above; blocks that the
+    framework itself refuses pass through to be refused there. */
+bool blockIsSafeToParse (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return true;
+    const auto* bytes = static_cast<const char*> (data);
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    return length <= 0 || xmlTextIsSafeToParse (bytes + 8, juce::jmin (sizeInBytes - 8, length));
+}
+
 int textToStyle (const juce::String& text)
 {
     if (text == "scrolling" || text == "1")
@@ -75,6 +134,9 @@ void CantabelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void CantabelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! blockIsSafeToParse (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr)
         return;

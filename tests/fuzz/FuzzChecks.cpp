@@ -64,8 +64,7 @@ std::string checkStateBlock (const std::uint8_t* data, std::size_t size)
 
 std::string checkLyricText (const std::uint8_t* data, std::size_t size)
 {
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data),
-                                              (int) std::min (size, (std::size_t) std::numeric_limits<int>::max()));
+    const auto text = juce::String::createStringFromData (data, (int) std::min (size, (std::size_t) std::numeric_limits<int>::max()));
     const auto timed = parseTimedLines (text);
     const auto display = parseDisplayText (text);
 

@@ -12,8 +12,9 @@ namespace cantabel::fuzz
     restore. Returns what went wrong, or an empty string. */
 std::string checkStateBlock (const std::uint8_t* data, std::size_t size);
 
-/** Parses the bytes, read as UTF-8, as a lyric text both ways and checks the two results
-    against each other. Returns what went wrong, or an empty string. */
+/** Turns the bytes into text by the framework's byte-to-text rule (as a loaded file is), parses
+    it as a lyric text both ways and checks the two results against each other. Returns what
+    went wrong, or an empty string. */
 std::string checkLyricText (const std::uint8_t* data, std::size_t size);
 
 } // namespace cantabel::fuzz

@@ -22,14 +22,12 @@ void restore (CantabelAudioProcessor& p, const juce::MemoryBlock& block)
 }
 
 /** A block in the framework's binary XML form around any text, with its own length word. */
-juce::MemoryBlock wrap (const juce::String& xml, std::optional<juce::int32> lengthWord = {})
+juce::MemoryBlock wrap (const std::string& xml, std::optional<juce::int32> lengthWord = {})
 {
     juce::MemoryOutputStream out;
     out.write ("VC2!", 4);
-    const auto utf8 = xml.toRawUTF8();
-    const auto bytes = (juce::int32) std::strlen (utf8);
-    out.writeInt (lengthWord.value_or (bytes));
-    out.write (utf8, (size_t) bytes);
+    out.writeInt (lengthWord.value_or ((juce::int32) xml.size()));
+    out.write (xml.data(), xml.size());
     out.writeByte (0);
     return out.getMemoryBlock();
 }
@@ -104,6 +102,10 @@ TEST (StateWriting, SavingChangesNothing)
     const auto first = saveState (p);
     EXPECT_EQ (saveState (p), first);
     EXPECT_EQ (p.stateRevision.load(), revision);
+
+    juce::MemoryBlock used (5000, true); // an old block's contents are replaced, not appended to
+    p.getStateInformation (used);
+    EXPECT_EQ (used, first);
 }
 
 TEST (StateWriting, WritesEveryFieldInItsTextForm)
@@ -239,7 +241,7 @@ CantabelAudioProcessor& readOne (CantabelAudioProcessor& p, const juce::String& 
     setEverything (p);
     auto attrs = attributes (p);
     attrs[key] = value;
-    restore (p, wrap (elementWith (attrs)));
+    restore (p, wrap (elementWith (attrs).toStdString()));
     return p;
 }
 } // namespace
@@ -330,7 +332,7 @@ TEST (StateReading, MissingKeysKeepTheCurrentValueButClearLyricsAndStyle)
 
         auto attrs = full;
         attrs.erase (missing);
-        restore (p, wrap (elementWith (attrs)));
+        restore (p, wrap (elementWith (attrs).toStdString()));
 
         auto after = attributes (p);
         for (const auto& [key, value] : after)
@@ -354,7 +356,7 @@ TEST (StateReading, AnyElementIsReadAndAnEmptyOneClampsTheCurrentSizes)
     auto attrs = attributes (source);
 
     CantabelAudioProcessor other;
-    restore (other, wrap (elementWith (attrs, "SomethingElse")));
+    restore (other, wrap (elementWith (attrs, "SomethingElse").toStdString()));
     EXPECT_EQ (saveState (other), saveState (source));
 
     CantabelAudioProcessor p;
@@ -384,6 +386,17 @@ TEST (StateReading, ALengthWordBeyondTheBlockReadsWhatIsThere)
     restore (p, wrap ("<S rawLyricText=\"[00:01.00] x\" remoteServerPort=\"1\"/>", 100000));
     EXPECT_EQ (p.rawLyricText, "[00:01.00] x");
     EXPECT_EQ (p.remoteServerPort, 1);
+}
+
+TEST (StateReading, RawUtf8ChildrenCommentsAndInstructionsAroundTheElementAreRead)
+{
+    CantabelAudioProcessor p;
+    restore (p, wrap ("<?xml version=\"1.0\"?><?app note?><!-- saved by hand -->"
+                      "<S rawLyricText=\"[00:01.00] \xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\xa4\" fontFamily=\"\xe6\xad\x8c\" q='a>b'>"
+                      "<child x=\"/>\"><grandchild/></child>text<!-- a > comment --></S>"));
+    EXPECT_EQ (p.rawLyricText, juce::String::fromUTF8 ("[00:01.00] \xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\xa4"));
+    EXPECT_EQ (p.fontFamily, juce::String::fromUTF8 ("\xe6\xad\x8c"));
+    EXPECT_EQ (p.timedLines.size(), 1u);
 }
 
 TEST (StateReading, BadBlocksChangeNothing)
@@ -419,6 +432,22 @@ TEST (StateReading, BadBlocksChangeNothing)
         { "attribute without a value", wrap ("<CantabelState rawLyricText fontFamily=\"x\"/>") },
         { "tag name missing", wrap ("< >") },
         { "unterminated attribute", wrap ("<CantabelState rawLyricText=\"x/>") },
+        { "XML text not valid UTF-8", wrap ("<CantabelState rawLyricText=\"[00:01.00] a\xc9\"/>") },
+        { "processing instruction followed by text inside the element",
+          wrap ("<CantabelState rawLyricText=\"x\"><?note?>text</CantabelState>") },
+        { "nesting deeper than the reader's stack", wrap ("<CantabelState rawLyricText=\"x\">" + [] {
+              std::string deep;
+              for (int i = 0; i < 200000; ++i)
+                  deep += "<a>";
+              return deep;
+          }()) },
+        { "document type declaration", wrap ("<!DOCTYPE S [<!ENTITY e \"x\">]><CantabelState rawLyricText=\"&e;\"/>") },
+        { "more elements than the reader can take", wrap ("<CantabelState rawLyricText=\"x\">" + [] {
+              std::string many;
+              for (int i = 0; i < 2500; ++i)
+                  many += "<a/>";
+              return many + "</CantabelState>";
+          }()) },
         { "declaration only", wrap ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") },
         { "zero bytes after the header", juce::MemoryBlock (std::string ("VC2!\x10\0\0\0", 8).append (16, '\0').data(), 24) },
         { "an XML text cut short", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
