@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -198,6 +199,38 @@ void saveScreenshot (const juce::String& name, juce::Rectangle<int> area)
     XCloseDisplay (display);
 }
 
+/** The number of windows on the desktop (the window manager's frames included). */
+unsigned int countTopLevelWindows()
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return 0;
+
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count);
+
+    if (children != nullptr)
+        XFree (children);
+
+    XCloseDisplay (display);
+    return count;
+}
+
+/** A left click at a point of the screen, as the user's mouse makes it. */
+void clickAt (juce::Point<int> point)
+{
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        XTestFakeMotionEvent (display, -1, point.x, point.y, CurrentTime);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XFlush (display);
+        XCloseDisplay (display);
+    }
+}
+
 class HostWindow : public juce::DocumentWindow
 {
 public:
@@ -252,6 +285,28 @@ TEST (Editor, RemoteDisplayFollowsTheHostWhileTheWindowIsOpen)
 
     EXPECT_TRUE (stream.waitFor (at (42.5, false)).has_value()) << "the stopped host's time";
     saveScreenshot ("host-editor-edit-mode.png", window->getScreenBounds());
+
+    // Edit Mode's first row: "Font Settings" from x 10, then "Remote Settings" 8 px after it,
+    // at y 60 to 88 in a 600 x 500 window; a point near each button's left edge hits it.
+    const auto origin = window->getScreenBounds().getTopLeft();
+    const struct
+    {
+        const char* button;
+        juce::Point<int> point;
+        const char* screenshot;
+    } settingsButtons[] = {
+        { "Font Settings", { 30, 74 }, "host-font-settings.png" },
+        { "Remote Settings", { 150, 74 }, "host-remote-settings.png" },
+    };
+
+    for (const auto& settings : settingsButtons)
+    {
+        const auto windowsBefore = countTopLevelWindows();
+        clickAt (origin + settings.point);
+        runMessageLoop (500);
+        EXPECT_GT (countTopLevelWindows(), windowsBefore) << settings.button << " opened no window";
+        saveScreenshot (settings.screenshot, window->getScreenBounds().expanded (120));
+    }
 
     transport.setPlaying (true);
     const auto playing = stream.waitFor ([] (const Event& e)
