@@ -138,7 +138,8 @@ std::string formatSeconds (double seconds)
         seconds = -1.0;
 
     const auto total = (std::int64_t) std::llround (seconds * 1000.0);
-    const auto magnitude = (std::uint64_t) (total < 0 ? -total : total);
+    // Negated as unsigned, so that even the most negative total has a magnitude.
+    const auto magnitude = total < 0 ? 0 - (std::uint64_t) total : (std::uint64_t) total;
 
     char text[48];
     std::snprintf (text, sizeof (text), "%s%" PRIu64 ".%03" PRIu64,

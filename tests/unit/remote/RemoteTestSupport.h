@@ -108,8 +108,21 @@ public:
     /** Reads until the received text holds the needle, the connection ends or time runs out. */
     bool readUntil (const std::string& needle, int timeoutMs = 5000)
     {
-        readWhile ([&] { return received.find (needle) == std::string::npos; }, timeoutMs);
-        return received.find (needle) != std::string::npos;
+        // Only the new bytes are searched, so that long streams stay cheap to follow.
+        size_t from = 0;
+        bool found = false;
+
+        const auto look = [&]
+        {
+            found = received.find (needle, from) != std::string::npos;
+            from = received.size() > needle.size() ? received.size() - needle.size() : 0;
+            return ! found;
+        };
+
+        if (look())
+            readWhile (look, timeoutMs);
+
+        return found;
     }
 
     /** Reads until the server closes the connection; false when it is still open after timeoutMs. */

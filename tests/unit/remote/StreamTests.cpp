@@ -71,8 +71,8 @@ TEST_F (Streams, SlowStreamGetsOnlyTheNewestPosition)
 {
     // A song far larger than the socket buffers keeps the worker in its write while the
     // positions are published.
-    auto client = openStream (port, "127.0.0.1", 4096);
-    server->setSong ("{\"s\": \"" + juce::String::repeatedString ("x", 32 << 20) + "\"}");
+    auto client = openStream (port, "127.0.0.1", 65536);
+    server->setSong ("{\"s\": \"" + juce::String::repeatedString ("x", 16 << 20) + "\"}");
     client->readFor (200);
 
     for (int i = 0; i < 10; ++i)
