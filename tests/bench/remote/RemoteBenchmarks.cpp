@@ -91,9 +91,13 @@ void pageRequests (benchmark::State& state)
     state.counters["requests_per_s"] = benchmark::Counter ((double) total, benchmark::Counter::kIsRate);
 }
 
-// The destruction of a server that holds three streams, until it returns.
+// The destruction of a server that holds three streams, until it returns; "streams_end_ms" is
+// how long the clients wait for their streams to close.
 void stopWithThreeStreams (benchmark::State& state)
 {
+    double endedMs = 0.0;
+    bool allEnded = true;
+
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -102,14 +106,26 @@ void stopWithThreeStreams (benchmark::State& state)
         auto streams = openThreeStreams (port);
         state.ResumeTiming();
 
+        const auto start = std::chrono::steady_clock::now();
+        std::thread watcher ([&]
+        {
+            for (auto& stream : streams)
+                allEnded = stream->readToEnd (5000) && allEnded;
+
+            endedMs += Microseconds (std::chrono::steady_clock::now() - start).count() / 1000.0;
+        });
+
         server.reset();
 
         state.PauseTiming();
-        for (auto& stream : streams)
-            if (! stream->readToEnd (1000))
-                state.SkipWithError ("a stream stayed open");
+        watcher.join();
         state.ResumeTiming();
     }
+
+    if (! allEnded)
+        state.SkipWithError ("a stream stayed open");
+
+    state.counters["streams_end_ms"] = endedMs / (double) state.iterations();
 }
 } // namespace
 
