@@ -3,8 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <iostream>
+#include <cstdio>
 #include <map>
+
+#include <unistd.h>
 
 namespace
 {
@@ -107,6 +109,9 @@ BENCHMARK (BM_ParseDisplayText)->Arg (5000)->Unit (benchmark::kMillisecond);
 class RatioReporter final : public benchmark::ConsoleReporter
 {
 public:
+    // Colours only on a terminal, as the library's own reporter does.
+    RatioReporter() : ConsoleReporter (isatty (fileno (stdout)) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns (const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns (runs);
@@ -121,7 +126,7 @@ public:
         const auto cantabel = nanoseconds.find ("BM_ProcessBlock_Cantabel");
         const auto bare = nanoseconds.find ("BM_ProcessBlock_BarePassThrough");
         if (cantabel != nanoseconds.end() && bare != nanoseconds.end() && bare->second > 0.0)
-            std::cout << "processBlock ratio (Cantabel / bare pass-through): " << cantabel->second / bare->second
+            GetOutputStream() << "processBlock ratio (Cantabel / bare pass-through): " << cantabel->second / bare->second
                       << std::endl;
     }
 
