@@ -199,23 +199,41 @@ void saveScreenshot (const juce::String& name, juce::Rectangle<int> area)
     XCloseDisplay (display);
 }
 
-/** The number of windows on the desktop (the window manager's frames included). */
-unsigned int countTopLevelWindows()
+/** True when a window with this title is on the desktop, inside the window manager's frames. */
+bool hasWindowTitled (const juce::String& title)
 {
     auto* display = XOpenDisplay (nullptr);
 
     if (display == nullptr)
-        return 0;
+        return false;
 
-    Window root, parent, *children = nullptr;
-    unsigned int count = 0;
-    XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count);
+    const std::function<bool (Window, int)> search = [&] (Window window, int depth)
+    {
+        // JUCE writes the title as UTF-8 text, which XFetchName does not read.
+        XTextProperty name {};
+        const bool found = XGetWMName (display, window, &name) != 0 && name.value != nullptr
+                           && title == juce::String::fromUTF8 ((const char*) name.value, (int) name.nitems);
 
-    if (children != nullptr)
-        XFree (children);
+        if (name.value != nullptr)
+            XFree (name.value);
 
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        bool inChildren = false;
+
+        if (! found && depth < 3 && XQueryTree (display, window, &root, &parent, &children, &count) != 0)
+            for (unsigned int i = 0; i < count && ! inChildren; ++i)
+                inChildren = search (children[i], depth + 1);
+
+        if (children != nullptr)
+            XFree (children);
+
+        return found || inChildren;
+    };
+
+    const bool found = search (DefaultRootWindow (display), 0);
     XCloseDisplay (display);
-    return count;
+    return found;
 }
 
 /** A left click at a point of the screen, as the user's mouse makes it. */
@@ -291,20 +309,20 @@ TEST (Editor, RemoteDisplayFollowsTheHostWhileTheWindowIsOpen)
     const auto origin = window->getScreenBounds().getTopLeft();
     const struct
     {
-        const char* button;
         juce::Point<int> point;
+        const char* title;
         const char* screenshot;
     } settingsButtons[] = {
-        { "Font Settings", { 30, 74 }, "host-font-settings.png" },
-        { "Remote Settings", { 150, 74 }, "host-remote-settings.png" },
+        { { 30, 74 }, "Font Settings", "host-font-settings.png" },
+        { { 150, 74 }, "Remote Display Settings", "host-remote-settings.png" },
     };
 
     for (const auto& settings : settingsButtons)
     {
-        const auto windowsBefore = countTopLevelWindows();
+        EXPECT_FALSE (hasWindowTitled (settings.title));
         clickAt (origin + settings.point);
         runMessageLoop (500);
-        EXPECT_GT (countTopLevelWindows(), windowsBefore) << settings.button << " opened no window";
+        EXPECT_TRUE (hasWindowTitled (settings.title)) << "no window " << settings.title;
         saveScreenshot (settings.screenshot, window->getScreenBounds().expanded (120));
     }
 
