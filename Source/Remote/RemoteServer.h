@@ -64,11 +64,10 @@ public:
     const juce::String startError;
 
 private:
-
     friend int handleRequest (mg_connection*, void*);
     friend int streamEvents (RemoteServer&, mg_connection*, const std::string&);
     friend class RemoveStreamGuard;
-    friend struct RemoteServerTestAccess;
+    friend struct RemoteServerTestAccess; // the tests' seam: the position counter near its wrap
 
     JUCE_DECLARE_NON_COPYABLE (RemoteServer)
 };

@@ -74,7 +74,10 @@ public:
 
         if (::bind (fd, reinterpret_cast<sockaddr*> (&from), sizeof (from)) != 0
             || ::connect (fd, reinterpret_cast<sockaddr*> (&to), sizeof (to)) != 0)
+        {
+            close();
             throw std::runtime_error ("cannot connect to the server");
+        }
     }
 
     ~Client() { close(); }
