@@ -4,9 +4,12 @@
 
 #include <civetweb.h>
 
+#include <atomic>
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 namespace
 {
@@ -74,7 +77,24 @@ RemoteServer::~RemoteServer()
     condition.notify_all();
 
     // The stream workers take the lock to remove their records before the library joins them.
+    // The library's listener looks at its stop flag only between waits of up to two seconds on
+    // the listening socket; connections of our own end each wait at once, so that closing the
+    // window does not stall the message thread for that long.
+    std::atomic<bool> stopped { false };
+    std::thread waker ([this, &stopped]
+    {
+        while (! stopped.load())
+        {
+            juce::StreamingSocket socket;
+            socket.connect ("127.0.0.1", port, 100);
+            socket.close();
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+    });
+
     mg_stop (context);
+    stopped = true;
+    waker.join();
 }
 
 void RemoteServer::setSong (const juce::String& payload)
