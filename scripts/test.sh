@@ -17,7 +17,8 @@ bash "$root/scripts/with-display.sh" \
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 if [ ! -f "$tsan/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$tsan" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCANTABEL_SANITIZE_THREAD=ON
+  cmake -S "$root" -B "$tsan" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCANTABEL_SANITIZE_THREAD=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 fi
 cmake --build "$tsan" --parallel "$jobs" --target cantabel_remote_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
