@@ -276,7 +276,26 @@ TEST (RemoteFeed, ClosingTheWindowStopsTheServerAndFreesThePort)
     const int port = f.processor.remoteServerPort;
     f.close();
 
-    PortHolder probeHolder; // any port; now check ours binds again
     RemoteServer again (port);
     EXPECT_TRUE (again.isRunning()) << again.startError;
+}
+
+TEST (RemoteFeed, EnableInTheSettingsWindowFillsTheEditorsSlot)
+{
+    WindowFixture f;
+    f.processor.remoteServerPort = freePort();
+    f.probe->editPanel().openRemoteSettings();
+    auto* enable = findOnDesktop<juce::ToggleButton> ("Enable");
+    ASSERT_NE (enable, nullptr);
+
+    click (*enable);
+    ASSERT_NE (f.probe->slot(), nullptr);
+    ASSERT_TRUE (f.probe->slot()->isRunning());
+    StreamClient stream (f.processor.remoteServerPort);
+    f.tick();
+    EXPECT_TRUE (stream.readUntil ("\"rev\": 1,"));
+
+    click (*enable);
+    EXPECT_EQ (f.probe->slot(), nullptr);
+    f.tick();
 }
