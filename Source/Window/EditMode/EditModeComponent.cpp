@@ -29,10 +29,8 @@ EditModeDialogs EditModeDialogs::system()
     EditModeDialogs d;
     d.showMessageBox = [] (const juce::MessageBoxOptions& options, std::function<void (int)> onResult)
     {
-        if (onResult)
-            juce::AlertWindow::showAsync (options, std::move (onResult));
-        else
-            juce::AlertWindow::showAsync (options, nullptr);
+        // An empty callback is never called.
+        juce::AlertWindow::showAsync (options, std::move (onResult));
     };
     d.launchChooser = [] (std::shared_ptr<juce::FileChooser> chooser, int flags,
                           std::function<void (const juce::File&)> onChosen)
@@ -238,9 +236,14 @@ void EditModeComponent::insertTimeTag()
     if (lineEnd == length)
         newLine << "\n";
 
-    lyricEditor.setText (text.substring (0, lineStart) + newLine + text.substring (lineEnd), false);
+    const auto newText = text.substring (0, lineStart) + newLine + text.substring (lineEnd);
+    lyricEditor.setText (newText, false);
     audioProcessor.setLyricText (lyricEditor.getText());
-    lyricEditor.setCaretPosition (lineStart + tag.length() + rest.length() + 1);
+
+    // The editor holds each CR LF pair of a text it is given as one line feed, so a CR typed
+    // before an LF stops counting as a character of its own here.
+    const auto upToNextLine = newText.substring (0, lineStart + tag.length() + rest.length() + 1);
+    lyricEditor.setCaretPosition (upToNextLine.replace ("\r\n", "\n").length());
     lyricEditor.grabKeyboardFocus();
 }
 

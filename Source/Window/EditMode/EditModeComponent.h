@@ -66,8 +66,6 @@ public:
     /** The editor's timer keeps Edit Mode while this is on. */
     bool isHoldEditModeOn() const noexcept { return holdEditModeToggle.getToggleState(); }
 
-    cantabel::EditModeDialogs dialogs = cantabel::EditModeDialogs::system();
-
 private:
     friend struct EditModeProbe;
 
@@ -94,5 +92,10 @@ private:
     SanitizingLyricTextEditor lyricEditor;
     bool suppressTextChange = false;
 
+public:
+    /** Shows the warning boxes and launches the file choosers; tests put a recorder here. */
+    cantabel::EditModeDialogs dialogs = cantabel::EditModeDialogs::system();
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditModeComponent)
 };

@@ -61,6 +61,31 @@ TEST (InsertTime, StampsTheCaretLine)
     }
 }
 
+TEST (InsertTime, CrTypedBeforeALineFeedCountsAsOneCharacterAfterwards)
+{
+    // Typed apart, a CR and the LF after it are two characters until the text is set anew.
+    const std::pair<int, int> caretBeforeAndAfter[] = { { 0, 12 }, { 3, 14 } };
+    for (const auto& [caret, expectedCaret] : caretBeforeAndAfter)
+    {
+        SCOPED_TRACE (caret);
+        edittest::PanelFixture f ("A\rB\nC");
+        f.probe->setEditable (true);
+        auto& editor = f.probe->editor();
+        editor.setCaretPosition (2);
+        editor.insertTextAtCaret ("\n");
+        ASSERT_EQ (editor.getText(), "A\r\nB\nC");
+
+        editor.setCaretPosition (caret);
+        f.processor.positionSeconds = 1.0;
+        f.panel->insertTimeTag();
+
+        const auto expected = caret == 0 ? "[00:01.00]A\nB\nC" : "A\n[00:01.00]B\nC";
+        EXPECT_EQ (editor.getText(), expected);
+        EXPECT_EQ (f.processor.rawLyricText, expected);
+        EXPECT_EQ (editor.getCaretPosition(), expectedCaret);
+    }
+}
+
 TEST (InsertTime, RepeatedClicksStampLineAfterLine)
 {
     edittest::PanelFixture f ("One\nTwo\n");

@@ -64,6 +64,7 @@ TEST_F (LrcFiles, LoadDecodesByTheFrameworkRule)
     const LoadCase cases[] = {
         { "empty", {}, {} },
         { "single byte", bytesOf ({ 0x41 }), "A" },
+        { "single byte above ASCII", bytesOf ({ 0xe9 }), e },
         { "UTF-8", bytesOf ("[00:01.00]Caf\xc3\xa9"), "[00:01.00]Caf" + e },
         { "UTF-8 with mark", bytesOf ("\xef\xbb\xbf[00:01.00]Hi"), "[00:01.00]Hi" },
         { "UTF-16 LE", bytesOf ({ 0xff, 0xfe, 'H', 0, 0xe9, 0, '\n', 0 }), "H" + e + "\n" },
@@ -147,6 +148,37 @@ TEST_F (LrcFiles, SaveWritesCrLfUtf8WithoutMark)
     }
 }
 
+TEST_F (LrcFiles, CrLfFileKeepsItsLineBreaksThroughEditsAndSaves)
+{
+    const auto source = file ("crlf.lrc");
+    const auto fileBytes = bytesOf ("[00:01.00]One\r\n[00:02.00]Two\r\nThree\r\n");
+    ASSERT_TRUE (source.replaceWithData (fileBytes.getData(), fileBytes.getSize()));
+
+    edittest::PanelFixture f;
+    f.panel->loadChosenFile (source);
+    f.panel->saveChosenFile (file ("untouched.lrc"));
+    EXPECT_EQ (contentsOf (file ("untouched.lrc")), fileBytes);
+
+    // The text editor holds the pairs as line feeds: an edit hands those to the processor.
+    f.probe->setEditable (true);
+    auto& editor = f.probe->editor();
+    editor.setCaretPosition (13);
+    ASSERT_TRUE (editor.keyPressed (juce::KeyPress ('!', 0, '!')));
+    ASSERT_TRUE (edittest::runLoopUntil ([&f] { return f.processor.rawLyricText.contains ("!"); }));
+    EXPECT_EQ (f.processor.rawLyricText, "[00:01.00]One!\n[00:02.00]Two\nThree\n");
+
+    editor.setCaretPosition (editor.getText().indexOf ("Three"));
+    f.processor.positionSeconds = 3.0;
+    f.panel->insertTimeTag();
+    EXPECT_EQ (f.processor.rawLyricText, "[00:01.00]One!\n[00:02.00]Two\n[00:03.00]Three\n");
+    EXPECT_EQ (editor.getCaretPosition(), editor.getTotalNumChars());
+    EXPECT_EQ (f.processor.timedLines.size(), 3u);
+
+    f.panel->saveChosenFile (file ("edited.lrc"));
+    EXPECT_EQ (contentsOf (file ("edited.lrc")), bytesOf ("[00:01.00]One!\r\n[00:02.00]Two\r\n[00:03.00]Three\r\n"));
+    EXPECT_TRUE (f.log.boxes.empty());
+}
+
 TEST_F (LrcFiles, SaveNamesTheFileLrc)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -215,11 +247,9 @@ TEST_F (LrcFiles, WriteThatFailsPartWayKeepsTheOldTarget)
     const juce::String oldText = "[00:01.00]The old words\r\n";
     ASSERT_TRUE (target.replaceWithText (oldText));
 
-    juce::String longText;
-    for (int i = 0; i < 20000; ++i)
-        longText << "[00:01.00]A line long enough to fill the disk\n";
-
-    edittest::PanelFixture f (longText);
+    edittest::PanelFixture f;
+    // What a save writes; the text editor plays no part.
+    f.processor.rawLyricText = juce::String::repeatedString ("[00:01.00]A line long enough to fill the disk\n", 20000);
 
     // A file size limit stands for a full disk: writes past it fail (as root too).
     rlimit saved {};

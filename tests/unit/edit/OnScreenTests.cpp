@@ -88,3 +88,48 @@ TEST (EditModeOnScreen, EditTextTakesAndGivesBackTheFocus)
     f.probe->setEditable (false);
     EXPECT_FALSE (f.probe->editor().hasKeyboardFocus (true));
 }
+
+namespace
+{
+juce::AlertWindow* shownAlert()
+{
+    return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+}
+
+juce::Button* buttonOf (juce::Component& window, const juce::String& text)
+{
+    for (auto* child : window.getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == text)
+            return b;
+    return nullptr;
+}
+} // namespace
+
+TEST (EditModeOnScreen, LoadWarningIsARealAlertWindowWhoseButtonsDecide)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    // "Cancel" ends the operation; "Load" opens the chooser after the pause.
+    const std::pair<const char*, size_t> answers[] = { { "Cancel", 0 }, { "Load", 1 } };
+    for (const auto& [answer, choosers] : answers)
+    {
+        SCOPED_TRACE (answer);
+        edittest::PanelFixture f ("[00:01.00]Current words\n");
+        f.panel->dialogs.showMessageBox = cantabel::EditModeDialogs::system().showMessageBox;
+
+        f.probe->loadLrc().triggerClick();
+        ASSERT_TRUE (edittest::runLoopUntil ([] { return shownAlert() != nullptr; }));
+        auto* alert = shownAlert();
+        EXPECT_EQ (alert->getName(), "Load LRC File");
+        EXPECT_EQ (alert->getNumButtons(), 2);
+        auto* button = buttonOf (*alert, answer);
+        ASSERT_NE (button, nullptr);
+
+        button->triggerClick();
+        ASSERT_TRUE (edittest::runLoopUntil ([] { return shownAlert() == nullptr; }));
+        edittest::runLoopUntil ([&f] { return ! f.log.choosers.empty(); }, 400);
+        EXPECT_EQ (f.log.choosers.size(), choosers);
+        EXPECT_EQ (f.processor.rawLyricText, "[00:01.00]Current words\n");
+    }
+}
