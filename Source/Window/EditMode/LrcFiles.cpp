@@ -42,7 +42,9 @@ bool writeLyricFile (const juce::File& target, const juce::String& text)
             const auto utf8 = text.toRawUTF8();
             written = writeWithCrLf (out, utf8, text.getNumBytesAsUTF8());
             out.flush();
-            written = written && out.getStatus().wasOk();
+            // The flush drops the result of a short last write (a disk that just filled up);
+            // the file's size shows it.
+            written = written && out.getStatus().wasOk() && temp.getFile().getSize() == out.getPosition();
         }
     }
     return written && temp.overwriteTargetFileWithTemporary();

@@ -245,25 +245,32 @@ TEST_F (LrcFiles, WriteThatFailsPartWayKeepsTheOldTarget)
 {
     const auto target = file ("Song.lrc");
     const juce::String oldText = "[00:01.00]The old words\r\n";
-    ASSERT_TRUE (target.replaceWithText (oldText));
+    const juce::String line = "[00:01.00]A line long enough to fill the disk\n"; // 48 bytes written
 
-    edittest::PanelFixture f;
-    // What a save writes; the text editor plays no part.
-    f.processor.rawLyricText = juce::String::repeatedString ("[00:01.00]A line long enough to fill the disk\n", 20000);
+    // A file size limit of 64 KiB stands for a full disk: writes past it fail (as root too).
+    // 20,000 lines fail while the text goes out; 1,400 lines (67,200 bytes) fill the buffered
+    // runs below the limit and fail only in the last write, at the flush.
+    for (int lines : { 20000, 1400 })
+    {
+        SCOPED_TRACE (lines);
+        ASSERT_TRUE (target.replaceWithText (oldText));
+        edittest::PanelFixture f;
+        // What a save writes; the text editor plays no part.
+        f.processor.rawLyricText = juce::String::repeatedString (line, lines);
 
-    // A file size limit stands for a full disk: writes past it fail (as root too).
-    rlimit saved {};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
-    const auto savedSignal = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
-    f.panel->saveChosenFile (target);
-    setrlimit (RLIMIT_FSIZE, &saved);
-    std::signal (SIGXFSZ, savedSignal);
+        rlimit saved {};
+        ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
+        const auto savedSignal = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 64 * 1024;
+        ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+        f.panel->saveChosenFile (target);
+        setrlimit (RLIMIT_FSIZE, &saved);
+        std::signal (SIGXFSZ, savedSignal);
 
-    ASSERT_EQ (f.log.boxes.size(), 1u);
-    EXPECT_EQ (f.log.boxes[0].options.getMessage(), "Couldn't write to \"" + target.getFullPathName() + "\".");
-    EXPECT_EQ (target.loadFileAsString(), oldText);
-    EXPECT_EQ (namesIn (folder), juce::StringArray ("Song.lrc"));
+        ASSERT_EQ (f.log.boxes.size(), 1u);
+        EXPECT_EQ (f.log.boxes[0].options.getMessage(), "Couldn't write to \"" + target.getFullPathName() + "\".");
+        EXPECT_EQ (target.loadFileAsString(), oldText);
+        EXPECT_EQ (namesIn (folder), juce::StringArray ("Song.lrc"));
+    }
 }
