@@ -171,7 +171,7 @@ int streamEvents (RemoteServer& server, mg_connection* connection, const std::st
 
     server.condition.notify_all();
 
-    const RemoveStreamGuard guard (server, record);
+    const RemoveStreamGuard removeStream (server, record);
 
     if (mg_printf (connection,
                    "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream; charset=utf-8\r\n"

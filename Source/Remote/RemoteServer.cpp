@@ -4,6 +4,7 @@
 
 #include <civetweb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
@@ -55,11 +56,24 @@ juce::String startErrorText (const mg_context* context, int port)
 }
 } // namespace
 
+struct RemoteServer::Start
+{
+    juce::File pagesDir;
+    mg_context* context;
+};
+
+// A braced list is evaluated in order: the variable is read before the library starts,
+// whether or not the start succeeds.
 RemoteServer::RemoteServer (int portToUse)
+    : RemoteServer (portToUse, Start { readDevPagesDir(), startLibrary (portToUse) })
+{
+}
+
+RemoteServer::RemoteServer (int portToUse, const Start& start)
     : port (portToUse),
-      devPagesDir (readDevPagesDir()),
-      context (startLibrary (portToUse)),
-      startError (startErrorText (context, portToUse))
+      startError (startErrorText (start.context, portToUse)),
+      devPagesDir (start.pagesDir),
+      context (start.context)
 {
     if (context != nullptr)
         mg_set_request_handler (context, "/**", handleRequest, this);
@@ -157,7 +171,9 @@ std::string formatSeconds (double seconds)
     if (! std::isfinite (seconds))
         seconds = -1.0;
 
-    const auto total = (std::int64_t) std::llround (seconds * 1000.0);
+    // Clamped inside the 64-bit range, where the rounding is defined; no playhead gets near it.
+    constexpr double limit = 9.2e18;
+    const auto total = (std::int64_t) std::llround (std::clamp (seconds * 1000.0, -limit, limit));
     // Negated as unsigned, so that even the most negative total has a magnitude.
     const auto magnitude = total < 0 ? 0 - (std::uint64_t) total : (std::uint64_t) total;
 

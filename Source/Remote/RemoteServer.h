@@ -52,18 +52,18 @@ private:
     bool stopping = false;
 
 public:
-    // Set by the constructor and constant afterwards, so read without the lock. The error is
-    // declared last because it is known only once the start has been tried.
+    // Set by the constructor and constant afterwards, so read without the lock.
     const int port;
+    const juce::String startError;
     const juce::File devPagesDir;
 
 private:
     mg_context* const context;
 
-public:
-    const juce::String startError;
+    // The page folder and the started library, found in that order before the fields are set.
+    struct Start;
+    RemoteServer (int port, const Start& start);
 
-private:
     friend int handleRequest (mg_connection*, void*);
     friend int streamEvents (RemoteServer&, mg_connection*, const std::string&);
     friend class RemoveStreamGuard;

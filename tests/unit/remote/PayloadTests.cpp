@@ -21,6 +21,9 @@ TEST (FormatSeconds, ThreeDecimalsRoundedHalfAwayFromZero)
         { std::nan (""), "-1.000" },
         { std::numeric_limits<double>::infinity(), "-1.000" },
         { -std::numeric_limits<double>::infinity(), "-1.000" },
+        // Far beyond any playhead: held at the edge of the 64-bit range, with the sign kept.
+        { 1.0e300, "9200000000000000.000" },
+        { -1.0e300, "-9200000000000000.000" },
     };
 
     for (const auto& c : cases)

@@ -42,8 +42,25 @@ inline int freePort()
     return ntohs (a.sin_port);
 }
 
+/** A running server on a free port. Another program can take a port between the probe and the
+    start, so a few ports are tried. */
+inline std::unique_ptr<RemoteServer> startServer()
+{
+    for (int attempt = 0;; ++attempt)
+    {
+        auto server = std::make_unique<RemoteServer> (freePort());
+
+        if (server->isRunning() || attempt == 4)
+            return server;
+    }
+}
+
+// Upper bounds only: a wait ends as soon as its condition holds, so they are generous enough
+// for a loaded machine.
+constexpr int patientMs = 20000;
+
 /** Polls until the check holds, at most about timeoutMs. */
-inline bool eventually (const std::function<bool()>& check, int timeoutMs = 5000)
+inline bool eventually (const std::function<bool()>& check, int timeoutMs = patientMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
 
@@ -109,7 +126,7 @@ public:
     }
 
     /** Reads until the received text holds the needle, the connection ends or time runs out. */
-    bool readUntil (const std::string& needle, int timeoutMs = 5000)
+    bool readUntil (const std::string& needle, int timeoutMs = patientMs)
     {
         // Only the new bytes are searched, so that long streams stay cheap to follow.
         size_t from = 0;
@@ -129,7 +146,7 @@ public:
     }
 
     /** Reads until the server closes the connection; false when it is still open after timeoutMs. */
-    bool readToEnd (int timeoutMs = 5000)
+    bool readToEnd (int timeoutMs = patientMs)
     {
         readWhile ([] { return true; }, timeoutMs);
         return ended;

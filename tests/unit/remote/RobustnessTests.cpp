@@ -19,8 +19,8 @@ struct BadInput : ::testing::Test
         EXPECT_EQ (get (port, "/").rfind ("HTTP/1.1 200 OK\r\n", 0), 0u);
     }
 
-    const int port = freePort();
-    std::unique_ptr<RemoteServer> server = std::make_unique<RemoteServer> (port);
+    std::unique_ptr<RemoteServer> server = startServer();
+    const int port = server->port;
 };
 
 std::string repeated (const std::string& s, int times)
@@ -52,10 +52,10 @@ TEST_F (BadInput, EachIsAnsweredOrClosed)
     {
         Client client (port);
         client.send (c.bytes);
-        EXPECT_TRUE (client.readToEnd (10000)) << c.name;
+        EXPECT_TRUE (client.readToEnd()) << c.name;
 
-        if (! client.received.empty())
-            EXPECT_EQ (client.received.rfind ("HTTP/1.", 0), 0u) << c.name;
+        // Either an answer or a plain close.
+        EXPECT_TRUE (client.received.empty() || client.received.rfind ("HTTP/1.", 0) == 0) << c.name;
 
         expectServing();
     }
@@ -87,8 +87,9 @@ TEST_F (BadInput, QuietAndNonReadingClientsDoNotBlockOthers)
 
 TEST (Load, PagesAndStatusWhileThreeStreamsFollowPositions)
 {
-    const int port = freePort();
-    RemoteServer server (port);
+    const auto running = startServer();
+    auto& server = *running;
+    const int port = server.port;
     ASSERT_TRUE (server.isRunning());
     server.setSong (R"({"v": 1})");
 
@@ -107,7 +108,11 @@ TEST (Load, PagesAndStatusWhileThreeStreamsFollowPositions)
             // Bounded in count as well as by the end of the publishing.
             for (int i = 0; i < 400 && ! done; ++i)
             {
-                const auto answer = get (port, (i + c) % 2 == 0 ? "/" : "/status");
+                std::string answer;
+
+                try { answer = get (port, (i + c) % 2 == 0 ? "/" : "/status"); }
+                catch (const std::runtime_error&) {} // a refused connection counts as a failure
+
                 (answer.rfind ("HTTP/1.1 200 OK\r\n", 0) == 0 ? answered : failed)++;
             }
         });
@@ -144,7 +149,7 @@ TEST (Load, PagesAndStatusWhileThreeStreamsFollowPositions)
 
     for (auto& stream : streams)
     {
-        stream->readUntil ("\"seq\":100,", 1000);
+        stream->readUntil ("\"seq\":100,");
         EXPECT_FALSE (stream->ended);
         EXPECT_EQ (lastSeq (stream->received), newest.load());
         EXPECT_EQ (countOf (stream->received, "event: song\n"), 1);

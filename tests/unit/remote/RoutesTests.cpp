@@ -22,8 +22,8 @@ struct RunningServer : ::testing::Test
 {
     void SetUp() override { ASSERT_TRUE (server->isRunning()) << server->startError; }
 
-    const int port = freePort();
-    std::unique_ptr<RemoteServer> server = std::make_unique<RemoteServer> (port);
+    std::unique_ptr<RemoteServer> server = startServer();
+    const int port = server->port;
 };
 
 /** Sets CANTABEL_REMOTE_DIR for one server's start. */
@@ -108,11 +108,14 @@ TEST_F (Answers, StatusSaysFullWithThreeStreams)
 
 TEST (ServerStart, PortInUseOrOutOfRange)
 {
-    const int taken = freePort();
+    // Another program's listener on a port of the kernel's choosing.
     const int blocker = ::socket (AF_INET, SOCK_STREAM, 0);
-    auto address = loopback ("0.0.0.0", taken);
+    auto address = loopback ("0.0.0.0", 0);
+    socklen_t length = sizeof (address);
     ASSERT_EQ (::bind (blocker, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
     ASSERT_EQ (::listen (blocker, 1), 0);
+    ASSERT_EQ (::getsockname (blocker, reinterpret_cast<sockaddr*> (&address), &length), 0);
+    const int taken = ntohs (address.sin_port);
 
     for (const int port : { taken, 0, -1, 65536, 70000 })
     {
@@ -130,17 +133,17 @@ TEST (ServerStart, PortInUseOrOutOfRange)
 
 TEST (ServerStart, FreshServerHasNothingYet)
 {
-    RemoteServer server (freePort());
-    ASSERT_TRUE (server.isRunning());
-    EXPECT_TRUE (server.startError.isEmpty());
-    EXPECT_FALSE (server.hasSong());
-    EXPECT_FALSE (server.hasPosition());
-    EXPECT_EQ (server.countActiveStreams(), 0);
+    const auto server = startServer();
+    ASSERT_TRUE (server->isRunning());
+    EXPECT_TRUE (server->startError.isEmpty());
+    EXPECT_FALSE (server->hasSong());
+    EXPECT_FALSE (server->hasPosition());
+    EXPECT_EQ (server->countActiveStreams(), 0);
 
-    server.setSong ("{}");
-    server.publishPosition (-1.0, false);
-    EXPECT_TRUE (server.hasSong());
-    EXPECT_TRUE (server.hasPosition());
+    server->setSong ("{}");
+    server->publishPosition (-1.0, false);
+    EXPECT_TRUE (server->hasSong());
+    EXPECT_TRUE (server->hasPosition());
 }
 
 TEST (PagesFolder, FilesOverrideTheEmbeddedOnes)
@@ -153,10 +156,10 @@ TEST (PagesFolder, FilesOverrideTheEmbeddedOnes)
     folder.getChildFile ("index.html").createDirectory();            // a folder: not a page
 
     const PagesDirectory variable ("  " + folder.getFullPathName() + "\t");
-    const int port = freePort();
-    RemoteServer server (port);
-    ASSERT_TRUE (server.isRunning());
-    EXPECT_EQ (server.devPagesDir, folder);
+    const auto server = startServer();
+    const int port = server->port;
+    ASSERT_TRUE (server->isRunning());
+    EXPECT_EQ (server->devPagesDir, folder);
 
     const std::string index (BinaryData::index_html, (size_t) BinaryData::index_htmlSize);
     EXPECT_EQ (get (port, "/remote.css"), head (200, "OK", "text/css; charset=utf-8", 0));

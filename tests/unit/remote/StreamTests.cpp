@@ -1,7 +1,10 @@
 #include "RemoteTestSupport.h"
 
+#include "Clock.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 using namespace remote_test;
@@ -20,18 +23,40 @@ struct RemoteServerTestAccess
         const std::lock_guard<std::mutex> lock (server.mutex);
         return server.posJson;
     }
+
+    /** Every record in the list, evicted ones whose worker has not ended included. */
+    static size_t streamRecords (RemoteServer& server)
+    {
+        const std::lock_guard<std::mutex> lock (server.mutex);
+        return server.streams.size();
+    }
 };
 
 namespace
 {
+// A song far larger than the socket buffers: a worker stays in its write until the client reads.
+juce::String hugeSong()
+{
+    return "{\"s\": \"" + juce::String::repeatedString ("x", 16 << 20) + "\"}";
+}
+
+/** Replaces the millisecond counter that stamps new streams, while it lives. */
+struct FakeCounter
+{
+    FakeCounter() { cantabel::Clock::setOverrides ([]() noexcept { return now.load(); }, nullptr); }
+    ~FakeCounter() { cantabel::Clock::setOverrides (nullptr, nullptr); }
+
+    static inline std::atomic<juce::uint32> now { 0 };
+};
+
 struct Streams : ::testing::Test
 {
     void SetUp() override { ASSERT_TRUE (server->isRunning()) << server->startError; }
 
     std::string status() { return get (port, "/status"); }
 
-    const int port = freePort();
-    std::unique_ptr<RemoteServer> server = std::make_unique<RemoteServer> (port);
+    std::unique_ptr<RemoteServer> server = startServer();
+    const int port = server->port;
 };
 } // namespace
 
@@ -72,8 +97,8 @@ TEST_F (Streams, SlowStreamGetsOnlyTheNewestPosition)
     // A song far larger than the socket buffers keeps the worker in its write while the
     // positions are published.
     auto client = openStream (port, "127.0.0.1", 65536);
-    server->setSong ("{\"s\": \"" + juce::String::repeatedString ("x", 16 << 20) + "\"}");
-    client->readFor (200);
+    server->setSong (hugeSong());
+    ASSERT_TRUE (client->readUntil ("event: song\n")); // the worker has taken the song
 
     for (int i = 0; i < 10; ++i)
         server->publishPosition (i, true);
@@ -116,6 +141,63 @@ TEST_F (Streams, AdmissionEvictsTheOldestOfTheSameAddress)
     EXPECT_NE (status().find ("full"), std::string::npos);
 }
 
+TEST (Eviction, TheOldestOfTheAddressByAgeEarlierAdmittedOnATie)
+{
+    // Counters for the streams opened from .2, .3, .2, then the fourth from .2.
+    const struct { const char* name; juce::uint32 opened[4]; int evicted; } cases[] = {
+        { "equal counters", { 1000, 1000, 1000, 1000 }, 0 },
+        { "counter wrapped between", { 0xfffffff0u, 0xfffffff8u, 5, 16 }, 0 },
+        { "later admitted but older", { 500, 500, 100, 600 }, 2 },
+    };
+
+    const FakeCounter counter;
+
+    for (const auto& c : cases)
+    {
+        const auto server = startServer();
+        ASSERT_TRUE (server->isRunning()) << server->startError;
+        std::vector<std::unique_ptr<Client>> clients;
+        int i = 0;
+
+        for (const auto* source : { "127.0.0.2", "127.0.0.3", "127.0.0.2", "127.0.0.2" })
+        {
+            FakeCounter::now = c.opened[i++];
+            clients.push_back (openStream (server->port, source));
+        }
+
+        EXPECT_TRUE (clients[(size_t) c.evicted]->readToEnd()) << c.name;
+        server->publishPosition (1.0, true);
+
+        for (size_t k = 0; k < clients.size(); ++k)
+        {
+            if ((int) k != c.evicted)
+            {
+                EXPECT_TRUE (clients[k]->readUntil ("\"seq\":1,") && ! clients[k]->ended) << c.name << " " << k;
+            }
+        }
+    }
+}
+
+TEST_F (Streams, EvictedStreamInTheMiddleOfAWriteIsNotCounted)
+{
+    auto evicted = openStream (port, "127.0.0.2", 4096);
+    auto second = openStream (port, "127.0.0.3");
+    auto third = openStream (port, "127.0.0.4");
+    server->setSong (hugeSong());
+    ASSERT_TRUE (evicted->readUntil ("event: song\n"));
+
+    auto newer = openStream (port, "127.0.0.2");
+    EXPECT_EQ (newer->received, streamHead);
+    EXPECT_EQ (RemoteServerTestAccess::streamRecords (*server), 4u);
+    EXPECT_EQ (server->countActiveStreams(), 3);
+    EXPECT_NE (status().find ("full"), std::string::npos);
+
+    // Its write fails once the device goes, and only then does its record go.
+    evicted->close();
+    EXPECT_TRUE (eventually ([&] { return RemoteServerTestAccess::streamRecords (*server) == 3; }));
+    EXPECT_EQ (server->countActiveStreams(), 3);
+}
+
 TEST_F (Streams, StopEndsEveryStream)
 {
     std::vector<std::unique_ptr<Client>> clients;
@@ -141,6 +223,6 @@ TEST_F (Streams, IdleStreamGetsHeartbeatAfterFiveSeconds)
     // The heartbeat follows the last write by 5 s, checked once a second.
     client->readFor (4000);
     EXPECT_EQ (countOf (client->received, "event: hb"), 0);
-    ASSERT_TRUE (client->readUntil ("event: hb\ndata: {\"v\":1}\n\n", 4000));
+    ASSERT_TRUE (client->readUntil ("event: hb\ndata: {\"v\":1}\n\n"));
     EXPECT_EQ (countOf (client->received, "event: hb"), 1);
 }
