@@ -91,17 +91,28 @@ TEST (EditModeOnScreen, EditTextTakesAndGivesBackTheFocus)
 
 namespace
 {
-juce::AlertWindow* shownAlert()
+template <typename Type>
+Type* shownModal()
 {
-    return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    return dynamic_cast<Type*> (juce::Component::getCurrentlyModalComponent());
 }
 
-juce::Button* buttonOf (juce::Component& window, const juce::String& text)
+template <typename Type, typename Predicate>
+Type* findInside (juce::Component& parent, Predicate matches)
 {
-    for (auto* child : window.getChildren())
-        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == text)
-            return b;
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child); found != nullptr && matches (*found))
+            return found;
+        if (auto* found = findInside<Type> (*child, matches))
+            return found;
+    }
     return nullptr;
+}
+
+juce::TextButton* buttonOf (juce::Component& window, const juce::String& text)
+{
+    return findInside<juce::TextButton> (window, [&text] (juce::TextButton& b) { return b.getButtonText() == text; });
 }
 } // namespace
 
@@ -119,17 +130,66 @@ TEST (EditModeOnScreen, LoadWarningIsARealAlertWindowWhoseButtonsDecide)
         f.panel->dialogs.showMessageBox = cantabel::EditModeDialogs::system().showMessageBox;
 
         f.probe->loadLrc().triggerClick();
-        ASSERT_TRUE (edittest::runLoopUntil ([] { return shownAlert() != nullptr; }));
-        auto* alert = shownAlert();
+        ASSERT_TRUE (edittest::runLoopUntil ([] { return shownModal<juce::AlertWindow>() != nullptr; }));
+        auto* alert = shownModal<juce::AlertWindow>();
         EXPECT_EQ (alert->getName(), "Load LRC File");
         EXPECT_EQ (alert->getNumButtons(), 2);
         auto* button = buttonOf (*alert, answer);
         ASSERT_NE (button, nullptr);
 
         button->triggerClick();
-        ASSERT_TRUE (edittest::runLoopUntil ([] { return shownAlert() == nullptr; }));
+        ASSERT_TRUE (edittest::runLoopUntil ([] { return shownModal<juce::AlertWindow>() == nullptr; }));
         edittest::runLoopUntil ([&f] { return ! f.log.choosers.empty(); }, 400);
         EXPECT_EQ (f.log.choosers.size(), choosers);
         EXPECT_EQ (f.processor.rawLyricText, "[00:01.00]Current words\n");
     }
+}
+
+namespace
+{
+/** Picks the file in the framework's own chooser dialog (no native one is installed here) and
+    confirms it. */
+void pickInShownChooser (const juce::File& file, const juce::String& verb)
+{
+    ASSERT_TRUE (edittest::runLoopUntil ([] { return shownModal<juce::FileChooserDialogBox>() != nullptr; }));
+    auto* dialog = shownModal<juce::FileChooserDialogBox>();
+    auto* browser = findInside<juce::FileBrowserComponent> (*dialog, [] (auto&) { return true; });
+    ASSERT_NE (browser, nullptr);
+    browser->setRoot (file.getParentDirectory());
+    browser->setFileName (file.getFileName());
+    // The folder is listed on a thread of its own; the pick counts once the list holds it.
+    ASSERT_TRUE (edittest::runLoopUntil ([browser, &file] { return browser->getSelectedFile (0) == file; }));
+
+    auto* confirm = buttonOf (*dialog, verb);
+    ASSERT_NE (confirm, nullptr);
+    ASSERT_TRUE (edittest::runLoopUntil ([confirm] { return confirm->isEnabled(); }));
+    confirm->triggerClick();
+}
+} // namespace
+
+TEST (EditModeOnScreen, ChoosersHandTheirPickToThePanel)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("cantabel-chooser", {}, false);
+    ASSERT_TRUE (folder.createDirectory());
+    const auto source = folder.getChildFile ("picked.lrc");
+    ASSERT_TRUE (source.replaceWithText ("[00:05.00]Chosen words\n", false, false, "\n"));
+
+    edittest::PanelFixture f ("[00:01.00]Current words\n");
+    f.panel->dialogs = cantabel::EditModeDialogs::system();
+
+    // The chooser lives on through its callback only: nothing else holds it once launched.
+    f.panel->launchLoadChooser();
+    pickInShownChooser (source, "Open");
+    EXPECT_TRUE (edittest::runLoopUntil ([&f] { return f.processor.rawLyricText == "[00:05.00]Chosen words\n"; }));
+
+    f.panel->launchSaveChooser();
+    pickInShownChooser (folder.getChildFile ("Saved"), "Save");
+    EXPECT_TRUE (edittest::runLoopUntil ([&folder] { return folder.getChildFile ("Saved.lrc").exists(); }));
+    EXPECT_EQ (folder.getChildFile ("Saved.lrc").loadFileAsString(), "[00:05.00]Chosen words\r\n");
+
+    folder.deleteRecursively();
 }
