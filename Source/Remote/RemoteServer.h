@@ -67,7 +67,7 @@ private:
     friend int handleRequest (mg_connection*, void*);
     friend int streamEvents (RemoteServer&, mg_connection*, const std::string&);
     friend class RemoveStreamGuard;
-    friend struct RemoteServerTestAccess; // the tests' seam: the position counter near its wrap
+    friend struct RemoteServerTestAccess; // the tests' seam: the position counter near its wrap, the stream list
 
     JUCE_DECLARE_NON_COPYABLE (RemoteServer)
 };

@@ -31,9 +31,9 @@ std::vector<std::unique_ptr<Client>> openThreeStreams (int port)
 // streams' figures include the reading of the earlier ones, a few microseconds.
 void positionLatency (benchmark::State& state)
 {
-    const int port = freePort();
-    RemoteServer server (port);
-    auto streams = openThreeStreams (port);
+    const auto running = startServer();
+    auto& server = *running;
+    auto streams = openThreeStreams (server.port);
     std::vector<double> latencies;
     int seq = 0;
 
@@ -61,8 +61,8 @@ void positionLatency (benchmark::State& state)
 // Eight clients fetch "/" at the same time, each a fixed number of times per iteration.
 void pageRequests (benchmark::State& state)
 {
-    const int port = freePort();
-    RemoteServer server (port);
+    const auto server = startServer();
+    const int port = server->port;
     const int perClient = shortRun ? 10 : 100;
     std::atomic<int> failed { 0 };
     long total = 0;
@@ -101,9 +101,8 @@ void stopWithThreeStreams (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        const int port = freePort();
-        auto server = std::make_unique<RemoteServer> (port);
-        auto streams = openThreeStreams (port);
+        auto server = startServer();
+        auto streams = openThreeStreams (server->port);
         state.ResumeTiming();
 
         const auto start = std::chrono::steady_clock::now();
