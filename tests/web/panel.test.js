@@ -103,4 +103,26 @@ test('options panel', async (t) => {
       assert.equal(await page.evaluate(() => localStorage.getItem('cantabel.remote.syncMs')), shown.replace(/[+ ms]/g, ''));
     }
   });
+
+  await t.test('a touch hold repeats the same way, and a tap makes one step, not a second by mouse', async () => {
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true });
+    const touchPage = await context.newPage();
+    await touchPage.addInitScript(() => { window.cantabelTestHook = {}; });
+    await touchPage.clock.install();
+    await touchPage.goto(fixture.url);
+    await waitOverlay(touchPage, null);
+    await touchPage.clock.pauseAt(await touchPage.evaluate(() => Date.now() + 100));
+    await touchPage.tap('#gear');
+    const cdp = await context.newCDPSession(touchPage);
+    const box = await touchPage.locator('#syncPlus').boundingBox();
+    const point = [{ x: box.x + box.width / 2, y: box.y + box.height / 2 }];
+    for (const [hold, shown] of [[0, '+10 ms'], [1000, '+100 ms']]) {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point });
+      await touchPage.clock.runFor(hold);
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      await touchPage.clock.runFor(200);
+      assert.equal(await textOf(touchPage, 'syncVal'), shown, `touch held ${hold} ms`);
+    }
+    await context.close();
+  });
 });
