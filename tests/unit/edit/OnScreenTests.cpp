@@ -193,3 +193,25 @@ TEST (EditModeOnScreen, ChoosersHandTheirPickToThePanel)
 
     folder.deleteRecursively();
 }
+
+TEST (SettingsWindows, FontSizeChosenThereReachesAllTheText)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    edittest::PanelFixture f ("[00:01.00]Morning light\n[00:04.50]On the hill\n");
+    f.panel->addToDesktop (0);
+    auto& editor = f.probe->editor();
+    const auto heightBefore = editor.getTextHeight();
+
+    f.panel->openFontSettings();
+    ASSERT_NE (f.probe->fontWindow(), nullptr);
+    auto* sizeBox = findInside<juce::ComboBox> (*f.probe->fontWindow(), [] (juce::ComboBox& c) { return c.isTextEditable(); });
+    ASSERT_NE (sizeBox, nullptr);
+    sizeBox->setText ("48", juce::sendNotificationSync);
+
+    EXPECT_FLOAT_EQ (editor.getFont().getHeight(), 48.0f);
+    EXPECT_GT (editor.getTextHeight(), 2 * 40); // the lines already there, not only new text
+    EXPECT_GT (editor.getTextHeight(), heightBefore);
+    EXPECT_EQ (editor.findColour (juce::TextEditor::textColourId), juce::Colour (0xffffffff));
+}
