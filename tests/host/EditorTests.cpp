@@ -231,7 +231,11 @@ bool hasWindowTitled (const juce::String& title)
         return found || inChildren;
     };
 
+    // Windows come and go while the tree is read; a vanished one is no error here.
+    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
     const bool found = search (DefaultRootWindow (display), 0);
+    XSync (display, False);
+    XSetErrorHandler (previousHandler);
     XCloseDisplay (display);
     return found;
 }
@@ -262,71 +266,79 @@ public:
     }
 };
 
-TEST (Editor, RemoteDisplayFollowsTheHostWhileTheWindowIsOpen)
+bool isPosition (const Event& event, double seconds, bool playing)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "the plug-in window needs an X display";
+    const auto position = positionIn (event);
+    return position && position->playing == playing && position->seconds == seconds;
+}
 
-    const int port = freePort();
-    ASSERT_GT (port, 0);
-
-    const auto plugin = loadPlugin();
-    ASSERT_NE (plugin, nullptr);
-
-    const auto song = juce::File (CANTABEL_EXAMPLE_SONG).loadFileAsString();
-    const auto state = wrapComponentState (makeCantabelState (song, port));
-    plugin->setStateInformation (state.getData(), (int) state.getSize());
-
-    SimulatedTransport transport (*plugin, 48000.0, 512);
-    transport.seek (42.5);
-    RealTimePacer pacer (transport);
-    pacer.startThread();
-
-    auto window = std::make_unique<HostWindow> (plugin->createEditorIfNeeded());
-    runMessageLoop (300);
-
-    EventStream stream;
-    ASSERT_TRUE (stream.open (port)) << "no Remote Display on port " << port;
-
-    const auto songEvent = stream.waitFor ([] (const Event& e) { return e.name == "song"; });
-    ASSERT_TRUE (songEvent.has_value());
-    EXPECT_TRUE (songEvent->data.contains ("Row me over")) << songEvent->data;
-
-    const auto at = [] (double seconds, bool playing)
+/** A project with the example song and the Remote Display on a free port, its transport
+    stopped at 42.5 s, the plug-in window open and a browser's stream connected. */
+class OpenWindow : public testing::Test
+{
+protected:
+    void SetUp() override
     {
-        return [=] (const Event& e)
-        {
-            const auto position = positionIn (e);
-            return position && position->playing == playing && position->seconds == seconds;
-        };
-    };
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "the plug-in window needs an X display";
 
-    EXPECT_TRUE (stream.waitFor (at (42.5, false)).has_value()) << "the stopped host's time";
-    saveScreenshot ("host-editor-edit-mode.png", window->getScreenBounds());
+        port = freePort();
+        ASSERT_GT (port, 0);
 
-    // Edit Mode's first row: "Font Settings" from x 10, then "Remote Settings" 8 px after it,
-    // at y 60 to 88 in a 600 x 500 window; a point near each button's left edge hits it.
-    const auto origin = window->getScreenBounds().getTopLeft();
-    const struct
-    {
-        juce::Point<int> point;
-        const char* title;
-        const char* screenshot;
-    } settingsButtons[] = {
-        { { 30, 74 }, "Font Settings", "host-font-settings.png" },
-        { { 150, 74 }, "Remote Display Settings", "host-remote-settings.png" },
-    };
+        plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr);
 
-    for (const auto& settings : settingsButtons)
-    {
-        EXPECT_FALSE (hasWindowTitled (settings.title));
-        clickAt (origin + settings.point);
-        runMessageLoop (500);
-        EXPECT_TRUE (hasWindowTitled (settings.title)) << "no window " << settings.title;
-        saveScreenshot (settings.screenshot, window->getScreenBounds().expanded (120));
+        const auto songText = juce::File (CANTABEL_EXAMPLE_SONG).loadFileAsString();
+        const auto state = wrapComponentState (makeCantabelState (songText, port));
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+
+        transport = std::make_unique<SimulatedTransport> (*plugin, 48000.0, 512);
+        transport->seek (42.5);
+        pacer = std::make_unique<RealTimePacer> (*transport);
+        pacer->startThread();
+
+        window = std::make_unique<HostWindow> (plugin->createEditorIfNeeded());
+        runMessageLoop (300);
+
+        ASSERT_TRUE (stream.open (port)) << "no Remote Display on port " << port << "; saved: " << savedSettings();
+        const auto song = stream.waitFor ([] (const Event& e) { return e.name == "song"; });
+        ASSERT_TRUE (song.has_value());
+        EXPECT_TRUE (song->data.contains ("\"rev\": 1,")) << song->data;
+        EXPECT_TRUE (song->data.contains ("Row me over")) << song->data;
+        EXPECT_TRUE (waitForPosition (42.5, false).has_value()) << "the stopped host's time";
     }
 
-    transport.setPlaying (true);
+    /** The plug-in's settings as the host would save them now, for failure messages. */
+    std::string savedSettings() const
+    {
+        juce::MemoryBlock hostState;
+        plugin->getStateInformation (hostState);
+        const auto block = componentStateOf (hostState);
+        return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8,
+                                       juce::jmax (0, (int) block.getSize() - 8))
+            .fromFirstOccurrenceOf ("remoteServerEnabled", true, false)
+            .upToFirstOccurrenceOf ("/>", false, false)
+            .toStdString();
+    }
+
+    std::optional<Event> waitForPosition (double seconds, bool playing)
+    {
+        return stream.waitFor ([=] (const Event& e) { return isPosition (e, seconds, playing); });
+    }
+
+    int port = 0;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<SimulatedTransport> transport;
+    std::unique_ptr<RealTimePacer> pacer;
+    std::unique_ptr<HostWindow> window;
+    EventStream stream;
+};
+
+TEST_F (OpenWindow, PositionsFollowTheHostsTransport)
+{
+    saveScreenshot ("host-editor-edit-mode.png", window->getScreenBounds());
+
+    transport->setPlaying (true);
     const auto playing = stream.waitFor ([] (const Event& e)
     {
         const auto position = positionIn (e);
@@ -334,18 +346,21 @@ TEST (Editor, RemoteDisplayFollowsTheHostWhileTheWindowIsOpen)
     });
     ASSERT_TRUE (playing.has_value()) << "the host started playing";
     EXPECT_GE (positionIn (*playing)->seconds, 42.5);
-    EXPECT_LE (positionIn (*playing)->seconds, transport.getTime());
+    EXPECT_LE (positionIn (*playing)->seconds, transport->getTime());
 
     runMessageLoop (1000); // long enough for the window to follow the host into Display Mode
     saveScreenshot ("host-editor-display-mode.png", window->getScreenBounds());
 
-    transport.setPlaying (false);
-    transport.seek (61.25);
-    EXPECT_TRUE (stream.waitFor (at (61.25, false)).has_value()) << "the host stopped after a seek";
+    transport->setPlaying (false);
+    transport->seek (61.25);
+    EXPECT_TRUE (waitForPosition (61.25, false).has_value()) << "the host stopped after a seek";
+}
 
-    // VST3 carries the host's time as a sample count in every block, so a position without a
-    // time, no position at all and a pre-roll time all reach the plug-in as 0 seconds.
-    pacer.stopThread (2000);
+// VST3 carries the host's time as a sample count in every block, so a position without a time,
+// no position at all and a pre-roll time all reach the plug-in as 0 seconds.
+TEST_F (OpenWindow, WhatVst3CarriesOfTheHostsPosition)
+{
+    pacer.reset();
     HostPlayHead playHead (48000.0);
     plugin->setPlayHead (&playHead);
     juce::AudioBuffer<float> buffer (2, 512);
@@ -372,10 +387,59 @@ TEST (Editor, RemoteDisplayFollowsTheHostWhileTheWindowIsOpen)
     for (const auto& report : reports)
     {
         playHead.set (report.report, report.seconds, report.playing);
-        EXPECT_TRUE (stream.waitFor (at (report.expectedSeconds, report.playing)).has_value()) << report.name;
+        EXPECT_TRUE (waitForPosition (report.expectedSeconds, report.playing).has_value()) << report.name;
     }
 
     stream.eachRound = nullptr;
+    plugin->setPlayHead (nullptr);
+}
+
+struct SettingsButton
+{
+    const char* name;
+    juce::Point<int> point; // in the plug-in window
+    const char* title;      // of the window it opens
+    const char* screenshot;
+};
+
+void PrintTo (const SettingsButton& button, std::ostream* os)
+{
+    *os << button.name;
+}
+
+/** The clicks go to the screen: the build runs these alone (see CMakeLists.txt). */
+class SettingsButtonClick : public OpenWindow, public testing::WithParamInterface<SettingsButton> {};
+
+TEST_P (SettingsButtonClick, OpensItsWindow)
+{
+    const auto& button = GetParam();
+    EXPECT_FALSE (hasWindowTitled (button.title));
+    clickAt (window->getScreenBounds().getTopLeft() + button.point);
+    bool opened = false;
+
+    for (int round = 0; round < 100 && ! opened; ++round)
+    {
+        runMessageLoop (20);
+        opened = hasWindowTitled (button.title);
+    }
+
+    EXPECT_TRUE (opened) << "no window " << button.title;
+    runMessageLoop (200); // drawn before the screenshot
+    saveScreenshot (button.screenshot, window->getScreenBounds().expanded (120));
+
+    window.reset();
+    EXPECT_FALSE (hasWindowTitled (button.title)) << "outlived the plug-in window";
+}
+
+// Edit Mode's first row: "Font Settings" from x 10, then "Remote Settings" 8 px after it, at
+// y 60 to 88; a point near each button's left edge hits it.
+INSTANTIATE_TEST_SUITE_P (Host, SettingsButtonClick, testing::Values (
+    SettingsButton { "FontSettings", { 30, 74 }, "Font Settings", "host-font-settings.png" },
+    SettingsButton { "RemoteSettings", { 150, 74 }, "Remote Display Settings", "host-remote-settings.png" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (OpenWindow, ClosingTheWindowStopsTheServerAndFreesItsPort)
+{
     window.reset(); // the host closes the plug-in window
     EXPECT_TRUE (stream.waitForEnd()) << "the stream outlived the window";
 
