@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace editortest;
 
 namespace
@@ -57,12 +59,18 @@ TEST (Pictures, SettingsWindows)
     font.setLookAndFeel (nullptr);
 
     processor.remoteServerEnabled = true;
-    slot = std::make_unique<RemoteServer> (processor.remoteServerPort);
+    // The status in both of its running forms: alone, and with the page folder's line.
+    for (const auto* pagesDir : { "", "/tmp" })
     {
+        ::setenv ("CANTABEL_REMOTE_DIR", pagesDir, 1);
+        slot = std::make_unique<RemoteServer> (processor.remoteServerPort);
+        ::unsetenv ("CANTABEL_REMOTE_DIR");
+        ASSERT_TRUE (slot->isRunning()) << slot->startError;
+
         cantabel::internal::RemoteSettingsContent remote (processor, &slot);
         remote.setLookAndFeel (&lookAndFeel);
-        savePicture (remote, "remote-display-settings");
+        savePicture (remote, *pagesDir == 0 ? "remote-display-settings" : "remote-display-settings-pages-folder");
         remote.setLookAndFeel (nullptr);
+        slot.reset();
     }
-    slot.reset();
 }
