@@ -2,6 +2,7 @@
 // build folder to be looked at.
 
 #include "CantabelLookAndFeel.h"
+#include "DisplayModeProbe.h"
 #include "EditorTestSupport.h"
 #include "FontSettingsContent.h"
 #include "RemoteSettingsContent.h"
@@ -40,8 +41,8 @@ TEST (Pictures, WindowInBothModes)
     f.playHead.playing = true;
     f.playHead.seconds = 5.0;
     ASSERT_EQ (f.ticksUntilSwitch(), 6);
-    // The Display Mode panel reads the processor on its own timer.
-    runLoopUntil ([] { return false; }, 200);
+    // The Display Mode panel reads the processor on its own tick.
+    DisplayModeProbe (f.probe->displayPanel()).tick();
     savePicture (*f.editor, "window-display-mode");
     EXPECT_EQ (f.editor->getWidth(), 1080);
 }
