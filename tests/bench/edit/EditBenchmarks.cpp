@@ -32,8 +32,11 @@ void typeOneCharacter (benchmark::State& state)
     {
         const auto revision = f.processor.stateRevision.load();
         editor.keyPressed (letter ? juce::KeyPress ('k', 0, 'k') : juce::KeyPress (juce::KeyPress::backspaceKey));
-        while (f.processor.stateRevision.load() == revision)
-            juce::dispatchNextMessageOnSystemQueue (true);
+        if (! edittest::runLoopUntil ([&] { return f.processor.stateRevision.load() != revision; }))
+        {
+            state.SkipWithError ("the key never reached the processor");
+            break;
+        }
         letter = ! letter;
     }
 
@@ -41,12 +44,3 @@ void typeOneCharacter (benchmark::State& state)
 }
 BENCHMARK (typeOneCharacter)->Arg (5000)->Unit (benchmark::kMillisecond);
 } // namespace
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

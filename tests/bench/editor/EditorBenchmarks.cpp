@@ -82,12 +82,3 @@ void tickWithNothingToDo (benchmark::State& state)
 
 BENCHMARK (tickWithServerAndThreeStreams)->Unit (benchmark::kMicrosecond);
 BENCHMARK (tickWithNothingToDo)->Unit (benchmark::kMicrosecond);
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

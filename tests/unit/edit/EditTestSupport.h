@@ -4,6 +4,7 @@
 #include "CantabelLookAndFeel.h"
 #include "EditModeComponent.h"
 #include "EditModeProbe.h"
+#include "MessageLoop.h"
 #include "RemoteServer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,30 +12,10 @@
 #include <memory>
 #include <vector>
 
-namespace juce
-{
-// The framework's own step of its message loop (its plug-in clients drive the loop with it).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace edittest
 {
-/** Runs the message loop until the condition holds or the time is up; returns the condition. */
-template <typename Condition>
-bool runLoopUntil (Condition condition, int maxMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + maxMs;
-    while (! condition() && juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    return condition();
-}
-
-/** Runs the message loop for a while, for checks that nothing happens. */
-inline void runLoopFor (int ms)
-{
-    runLoopUntil ([] { return false; }, ms);
-}
+using cantabel::test::runLoopFor;
+using cantabel::test::runLoopUntil;
 
 /** What the panel showed and launched, in order; the callbacks are kept for the test to call. */
 struct DialogLog

@@ -6,6 +6,7 @@
 #include "CantabelAudioProcessor.h"
 #include "CantabelAudioProcessorEditor.h"
 #include "Clock.h"
+#include "MessageLoop.h"
 #include "RemoteServer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,11 +20,6 @@
 #include <memory>
 #include <string>
 
-namespace juce
-{
-// The framework's own step of its message loop.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 /** Reads the editor's private state; the tests drive it only through its own operations. */
 struct EditorProbe
@@ -202,16 +198,7 @@ inline void click (juce::ToggleButton& toggle)
     toggle.setToggleState (! toggle.getToggleState(), juce::sendNotificationSync);
 }
 
-/** Runs the message loop until the condition holds or the bound is reached. */
-template <typename Condition>
-bool runLoopUntil (Condition condition, int maxMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + maxMs;
-    while (! condition() && juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    return condition();
-}
+using cantabel::test::runLoopUntil;
 
 /** A port that was free a moment ago. */
 inline int freePort()
