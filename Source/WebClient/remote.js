@@ -423,7 +423,7 @@
     return found;
   }
 
-  // Shrinks el's font until its text wraps to at most two lines (or the floor is reached).
+  // Shrinks el's font until its text wraps to at most two lines; the last step may end just below 8 px.
   function fitElement(el, basePx) {
     var size = basePx;
     el.style.fontSize = size + 'px';
@@ -432,7 +432,7 @@
     }
     while (size > MIN_FONT_PX &&
            el.getBoundingClientRect().height > MAIN_MAX_LINES * size * LINE_HEIGHT * 1.02 + 1) {
-      size = Math.max(MIN_FONT_PX, size * SHRINK_STEP);
+      size *= SHRINK_STEP;
       el.style.fontSize = size + 'px';
     }
     return size;

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const http = require('node:http');
-const { Fixture, launchBrowser, makeSong, songFile, openPage, overlayState, waitOverlay, until } = require('./support');
+const { serverAndBrowser, makeSong, songFile, openPage, overlayState, waitOverlay, until } = require('./support');
 
 const SONG = songFile(makeSong({ lines: [[0, 'Morning comes'], [2, 'over the hill']], opts: { style: 1, clock: true } }));
 
@@ -36,9 +36,7 @@ async function pressed(page) {
 }
 
 test('connection', async (t) => {
-  const fixture = await Fixture.start();
-  const browser = await launchBrowser();
-  t.after(async () => { await browser.close(); await fixture.quit(); });
+  const { fixture, browser } = await serverAndBrowser(t);
 
   await t.test('"Connecting..." until the first song, which hides the overlay', async () => {
     const page = await openPage(browser, fixture);

@@ -3,7 +3,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { Fixture, launchBrowser, makeSong, songFile, openPage, waitOverlay, waitText, waitAnchor, until } = require('./support');
+const { serverAndBrowser, makeSong, songFile, openPage, waitOverlay, waitText, waitAnchor, until } = require('./support');
 
 const near = (actual, wanted, what, tolerance = 0.01) =>
   assert.ok(Math.abs(actual - wanted) <= tolerance, `${what}: ${actual}, wanted ${wanted}`);
@@ -25,9 +25,7 @@ const singleLayout = (page) => page.evaluate(() => {
 });
 
 test('Single Line Text', async (t) => {
-  const fixture = await Fixture.start();
-  const browser = await launchBrowser();
-  t.after(async () => { await browser.close(); await fixture.quit(); });
+  const { fixture, browser } = await serverAndBrowser(t);
 
   await t.test('font sizes and box places follow the stage, with and without Proportional Text', async () => {
     const cases = [
@@ -82,10 +80,11 @@ test('Single Line Text', async (t) => {
     assert.ok(shrunk.lines < 2.1, `two lines after shrinking: ${shrunk.lines}`);
     assert.ok(shrunk.linesOneUp > 2.1, `three lines one step bigger: ${shrunk.linesOneUp}`);
 
-    // A word too long for the width breaks inside it; one too long for two lines at 8 px stays at 8 px.
+    // A word too long for the width breaks inside it; one too long for two lines at 8 px ends at
+    // the first step not above 8 px.
     const word = await check(2, 'x'.repeat(30));
     assert.ok(word.size < 72 && word.lines > 1.5 && word.lines < 2.1, JSON.stringify(word));
-    assert.equal((await check(3, 'x'.repeat(400))).size, 8);
+    near((await check(3, 'x'.repeat(400))).size, 72 * Math.pow(0.92, 27), 'the floor', 1e-4);
     await page.context().close();
   });
 
@@ -106,9 +105,7 @@ test('Single Line Text', async (t) => {
 });
 
 test('Scrolling Text', async (t) => {
-  const fixture = await Fixture.start();
-  const browser = await launchBrowser();
-  t.after(async () => { await browser.close(); await fixture.quit(); });
+  const { fixture, browser } = await serverAndBrowser(t);
   await fixture.song(songFile(makeSong({ lines: COUNT_LINES, opts: { style: 1 } })));
 
   // 400 x 600: current line at 150, first upcoming at 300, upcoming 2 x 39.6 apart.
@@ -191,9 +188,7 @@ test('Scrolling Text', async (t) => {
 });
 
 test('Teleprompter', async (t) => {
-  const fixture = await Fixture.start();
-  const browser = await launchBrowser();
-  t.after(async () => { await browser.close(); await fixture.quit(); });
+  const { fixture, browser } = await serverAndBrowser(t);
 
   const offsetOf = (page) => page.evaluate(() => {
     const c = document.getElementById('teleContent');
@@ -250,9 +245,7 @@ test('Teleprompter', async (t) => {
 });
 
 test('the clock shows the device\'s time in 12-hour form', async (t) => {
-  const fixture = await Fixture.start();
-  const browser = await launchBrowser();
-  t.after(async () => { await browser.close(); await fixture.quit(); });
+  const { fixture, browser } = await serverAndBrowser(t);
   await fixture.song(songFile(makeSong({ lines: [[0, 'Tick']], opts: { clock: true } })));
   for (const [hours, minutes, text] of [[0, 5, '12:05 am'], [12, 0, '12:00 pm'], [13, 7, '01:07 pm'], [11, 59, '11:59 am'], [23, 59, '11:59 pm']]) {
     const context = await browser.newContext({ timezoneId: 'UTC' });

@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
-const { OUT_DIR, Fixture, launchBrowser, lrcFile, openPage, waitOverlay, until, sleep } = require('./support');
+const { serverAndBrowser, OUT_DIR, lrcFile, openPage, waitOverlay, until, sleep } = require('./support');
 
 const SIZES = [['phone-portrait', 390, 844], ['phone-landscape', 844, 390], ['tablet', 1024, 768]];
 const STYLES = [['single-line', 0], ['scrolling', 1], ['teleprompter', 2]];
@@ -30,9 +30,7 @@ fs.mkdirSync(OUT_DIR, { recursive: true });
 const shot = (page, name) => page.screenshot({ path: path.join(OUT_DIR, `${name}.png`) });
 
 test('screenshots', async (t) => {
-  const fixture = await Fixture.start();
-  const browser = await launchBrowser();
-  t.after(async () => { await browser.close(); await fixture.quit(); });
+  const { fixture, browser } = await serverAndBrowser(t);
   const lrc = lrcFile(SONG);
 
   await t.test('every style with the clock at phone and tablet sizes', async () => {
@@ -43,7 +41,8 @@ test('screenshots', async (t) => {
         const page = await openPage(browser, fixture, { viewport: { width, height } });
         await waitOverlay(page, null);
         await until(() => page.evaluate(() => document.getElementById('clock').textContent !== ''), 'the clock');
-        await sleep(400); // the style sheet's transitions, in real time
+        // The style sheet's transitions run in real time.
+        await until(() => page.evaluate(() => document.getAnimations().length === 0), 'the transitions to end');
         await shot(page, `${styleName}-${sizeName}`);
         await page.context().close();
       }
@@ -124,9 +123,7 @@ const quantile = (values, q) => {
 const round = (x) => Math.round(x * 1000) / 1000;
 
 test('figures', async (t) => {
-  const fixture = await Fixture.start();
-  const browser = await launchBrowser();
-  t.after(async () => { await browser.close(); await fixture.quit(); });
+  const { fixture, browser } = await serverAndBrowser(t);
   const figures = {};
   const words = ['river', 'lantern', 'morning', 'quiet', 'window', 'harbour', 'ember', 'meadow'];
   const long = Array.from({ length: 300 }, (_, i) =>

@@ -3,14 +3,12 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { Fixture, launchBrowser, makeSong, songFile, openPage, waitOverlay, waitAnchor, textOf } = require('./support');
+const { serverAndBrowser, makeSong, songFile, openPage, waitOverlay, waitAnchor, textOf } = require('./support');
 
 const panelShown = (page) => page.evaluate(() => getComputedStyle(document.getElementById('panel')).display);
 
 test('options panel', async (t) => {
-  const fixture = await Fixture.start();
-  const browser = await launchBrowser();
-  t.after(async () => { await browser.close(); await fixture.quit(); });
+  const { fixture, browser } = await serverAndBrowser(t);
   await fixture.song(songFile(makeSong({ lines: [[0, 'Hello there'], [3, 'and goodbye']] })));
   await fixture.pos(1, false);
 

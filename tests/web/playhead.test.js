@@ -3,7 +3,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { Fixture, launchBrowser, makeSong, songFile, openPage, waitOverlay, waitText, textOf, until } = require('./support');
+const { serverAndBrowser, makeSong, songFile, openPage, waitOverlay, waitText, textOf, until } = require('./support');
 
 const LINES = [[0, 'zero'], [1, 'one'], [2, 'two'], [5, 'five'], [6, 'six'], [10, 'ten'], [20, 'twenty'], [30, 'thirty'], [40, 'forty']];
 const SONG = makeSong({ lines: LINES });
@@ -21,10 +21,12 @@ async function scriptedEvents(page, bodies) {
 
 const anchorOf = (page) => page.evaluate(() => window.cantabelTestHook.anchor());
 
+// With the page's clock paused, frames run only while the test moves the clock on.
+const waitDrawn = (page, wanted, what = `the line "${wanted}"`) =>
+  until(async () => { await page.clock.runFor(20); return (await textOf(page, 'main')) === wanted; }, what);
+
 test('song and positions', async (t) => {
-  const fixture = await Fixture.start();
-  const browser = await launchBrowser();
-  t.after(async () => { await browser.close(); await fixture.quit(); });
+  const { fixture, browser } = await serverAndBrowser(t);
   await fixture.song(songFile(SONG));
 
   await t.test('a lower or equal "seq" is dropped, and a "seq" as text; the first after a reconnect is accepted', async () => {
@@ -38,11 +40,41 @@ test('song and positions', async (t) => {
       songEvent(SONG) + posEvent({ seq: 1, t: 20, p: 0 })
     ]);
     await page.goto(fixture.url);
-    await page.clock.runFor(50);
-    await waitText(page, 'main', 'ten');
+    await waitDrawn(page, 'ten');
     await page.clock.runFor(3000);
-    await until(async () => { await page.clock.runFor(20); return (await textOf(page, 'main')) === 'twenty'; }, 'the line after the reconnect');
+    await waitDrawn(page, 'twenty');
     await context.close();
+  });
+
+  await t.test('a malformed song or position is dropped or read with defaults, and the frames go on', async () => {
+    const cases = [
+      { what: 'a song that is no JSON', event: 'song', data: '{"v": 1, "lines": [', main: 'six' },
+      { what: 'a song that is null', event: 'song', data: 'null', main: 'six' },
+      { what: 'a song that is a text', event: 'song', data: '"lines"', main: 'six' },
+      { what: 'a song without members', event: 'song', data: '{}', main: '' },
+      { what: '"lines" that is no array', event: 'song', data: '{"lines": "zero", "tele": {"rows": 5}}', main: '' },
+      { what: 'lines without time or text', event: 'song', data: '{"lines": [{"s": "first"}, null, {"t": "late", "s": 6}]}', main: '6' },
+      { what: 'members of the wrong kind', event: 'song', data: '{"font": 5, "opts": "x", "tele": "y", "lines": [{"t": 6, "s": "kept"}]}', main: 'kept' },
+      { what: 'a position that is null', event: 'pos', data: 'null', main: 'six' },
+      { what: 'a position that is a number', event: 'pos', data: '5', main: 'six' }
+    ];
+    for (const { what, event, data, main } of cases) {
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(String(e)));
+      await page.addInitScript(() => { window.cantabelTestHook = {}; });
+      await page.clock.install();
+      await page.clock.pauseAt(Date.now() + 1000);
+      await scriptedEvents(page, [songEvent(SONG) + posEvent({ seq: 1, t: 5, p: 0 }) +
+        `event: ${event}\ndata: ${data}\n\n` + posEvent({ seq: 2, t: 6, p: 0 })]);
+      await page.goto(fixture.url);
+      await until(async () => { const a = await anchorOf(page); return a && a.t === 6; }, `the last position after ${what}`);
+      await page.clock.runFor(50);
+      assert.equal(await textOf(page, 'main'), main, what);
+      assert.deepEqual(errors, [], what);
+      await context.close();
+    }
   });
 
   await t.test('"p" counts as playing only as the number 1', async () => {
@@ -107,9 +139,7 @@ test('song and positions', async (t) => {
 });
 
 test('prediction', async (t) => {
-  const fixture = await Fixture.start();
-  const browser = await launchBrowser();
-  t.after(async () => { await browser.close(); await fixture.quit(); });
+  const { fixture, browser } = await serverAndBrowser(t);
   await fixture.song(songFile(SONG));
 
   // With the page's clock paused, no time passes between two positions: the error is exactly the offset.
@@ -171,9 +201,7 @@ test('prediction', async (t) => {
 });
 
 test('sync nudge', async (t) => {
-  const fixture = await Fixture.start();
-  const browser = await launchBrowser();
-  t.after(async () => { await browser.close(); await fixture.quit(); });
+  const { fixture, browser } = await serverAndBrowser(t);
   await fixture.song(songFile(SONG));
 
   await t.test('a stored value is rounded and clamped on load and not written back', async () => {

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const acorn = require('acorn');
-const { WEB_DIR, Fixture, launchBrowser, makeSong, songFile, openPage, waitOverlay } = require('./support');
+const { serverAndBrowser, WEB_DIR, makeSong, songFile, openPage, waitOverlay } = require('./support');
 
 const FILES = [
   { route: '/', name: 'index.html', type: 'text/html; charset=utf-8' },
@@ -34,9 +34,7 @@ test('the three files are plain ASCII', () => {
 });
 
 test('served files', async (t) => {
-  const fixture = await Fixture.start();
-  const browser = await launchBrowser();
-  t.after(async () => { await browser.close(); await fixture.quit(); });
+  const { fixture, browser } = await serverAndBrowser(t);
 
   await t.test('each route serves the embedded file with its type and size', async () => {
     for (const file of FILES) {

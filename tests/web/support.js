@@ -115,6 +115,14 @@ function launchBrowser() {
   return chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS });
 }
 
+// The real server and a browser for one test file, both ended when the test ends.
+async function serverAndBrowser(t) {
+  const fixture = await Fixture.start();
+  const browser = await launchBrowser();
+  t.after(async () => { await browser.close(); await fixture.quit(); });
+  return { fixture, browser };
+}
+
 // A "song" payload in the server's shape; lines as [time, text] pairs, rows default to the lines.
 function makeSong({ lines = [], rows, font = {}, opts = {}, tele = {} } = {}) {
   const lineObjects = lines.map(([t, s]) => ({ t, s }));
@@ -206,6 +214,6 @@ function waitAnchor(page, seconds) {
 }
 
 module.exports = {
-  WEB_DIR, OUT_DIR, Fixture, launchBrowser, makeSong, songFile, lrcFile, writeTemp,
+  WEB_DIR, OUT_DIR, launchBrowser, serverAndBrowser, makeSong, songFile, lrcFile,
   openPage, overlayState, waitOverlay, textOf, waitText, waitAnchor, until, sleep
 };
