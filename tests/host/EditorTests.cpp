@@ -44,6 +44,15 @@ void runMessageLoop (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+/** Runs the message loop until the condition holds; bounded by a count of short rounds. */
+bool runMessageLoopUntil (const std::function<bool()>& condition, int rounds = 400)
+{
+    for (int i = 0; i < rounds && ! condition(); ++i)
+        runMessageLoop (10);
+
+    return condition();
+}
+
 struct Event
 {
     juce::String name, data;
@@ -231,11 +240,9 @@ bool hasWindowTitled (const juce::String& title)
         return found || inChildren;
     };
 
-    // Windows come and go while the tree is read; a vanished one is no error here.
-    const auto previousHandler = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    // Windows come and go while the tree is read; the program's error handler ignores a
+    // vanished one.
     const bool found = search (DefaultRootWindow (display), 0);
-    XSync (display, False);
-    XSetErrorHandler (previousHandler);
     XCloseDisplay (display);
     return found;
 }
@@ -257,11 +264,14 @@ class HostWindow : public juce::DocumentWindow
 {
 public:
     explicit HostWindow (juce::AudioProcessorEditor* editor)
-        : juce::DocumentWindow ("Cantabel", juce::Colours::black, 0)
+        : juce::DocumentWindow ("Cantabel", juce::Colours::black, 0, false)
     {
+        // On the desktop only once it has the editor's size: a native window made first at
+        // another size can hand a late resize of that size to the editor.
         setUsingNativeTitleBar (true);
         setContentOwned (editor, true);
         setTopLeftPosition (40, 40);
+        addToDesktop();
         setVisible (true);
     }
 };
@@ -282,6 +292,26 @@ protected:
         if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
             GTEST_SKIP() << "the plug-in window needs an X display";
 
+        // A parallel test can take the probed port before the window's server starts on it;
+        // the start then fails and switches the setting off, so the project opens again on
+        // another port.
+        for (int attempt = 0; attempt < 5 && ! HasFatalFailure() && ! remoteDisplayOn(); ++attempt)
+        {
+            closeProject();
+            openProject();
+        }
+
+        ASSERT_TRUE (remoteDisplayOn()) << "no Remote Display started, last on port " << port;
+        ASSERT_TRUE (stream.open (port)) << "no Remote Display on port " << port;
+        const auto song = stream.waitFor ([] (const Event& e) { return e.name == "song"; });
+        ASSERT_TRUE (song.has_value());
+        EXPECT_TRUE (song->data.contains ("\"rev\": 1,")) << song->data;
+        EXPECT_TRUE (song->data.contains ("Row me over")) << song->data;
+        EXPECT_TRUE (waitForPosition (42.5, false).has_value()) << "the stopped host's time";
+    }
+
+    void openProject()
+    {
         port = freePort();
         ASSERT_GT (port, 0);
 
@@ -297,28 +327,34 @@ protected:
         pacer = std::make_unique<RealTimePacer> (*transport);
         pacer->startThread();
 
+        // The window starts its server as it opens.
         window = std::make_unique<HostWindow> (plugin->createEditorIfNeeded());
-        runMessageLoop (300);
-
-        ASSERT_TRUE (stream.open (port)) << "no Remote Display on port " << port << "; saved: " << savedSettings();
-        const auto song = stream.waitFor ([] (const Event& e) { return e.name == "song"; });
-        ASSERT_TRUE (song.has_value());
-        EXPECT_TRUE (song->data.contains ("\"rev\": 1,")) << song->data;
-        EXPECT_TRUE (song->data.contains ("Row me over")) << song->data;
-        EXPECT_TRUE (waitForPosition (42.5, false).has_value()) << "the stopped host's time";
     }
 
-    /** The plug-in's settings as the host would save them now, for failure messages. */
-    std::string savedSettings() const
+    void closeProject()
     {
+        window.reset();
+        pacer.reset();
+        transport.reset();
+        plugin.reset();
+    }
+
+    /** The plug-in's own state as the host would save it now; nullptr without a plug-in. */
+    std::unique_ptr<juce::XmlElement> savedState() const
+    {
+        if (plugin == nullptr)
+            return nullptr;
+
         juce::MemoryBlock hostState;
         plugin->getStateInformation (hostState);
         const auto block = componentStateOf (hostState);
-        return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8,
-                                       juce::jmax (0, (int) block.getSize() - 8))
-            .fromFirstOccurrenceOf ("remoteServerEnabled", true, false)
-            .upToFirstOccurrenceOf ("/>", false, false)
-            .toStdString();
+        return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    }
+
+    bool remoteDisplayOn() const
+    {
+        const auto state = savedState();
+        return state != nullptr && state->getBoolAttribute ("remoteServerEnabled");
     }
 
     std::optional<Event> waitForPosition (double seconds, bool playing)
@@ -336,6 +372,7 @@ protected:
 
 TEST_F (OpenWindow, PositionsFollowTheHostsTransport)
 {
+    EXPECT_EQ (window->getContentComponent()->getLocalBounds(), juce::Rectangle<int> (600, 500)) << "Edit Mode's size";
     saveScreenshot ("host-editor-edit-mode.png", window->getScreenBounds());
 
     transport->setPlaying (true);
@@ -348,7 +385,10 @@ TEST_F (OpenWindow, PositionsFollowTheHostsTransport)
     EXPECT_GE (positionIn (*playing)->seconds, 42.5);
     EXPECT_LE (positionIn (*playing)->seconds, transport->getTime());
 
-    runMessageLoop (1000); // long enough for the window to follow the host into Display Mode
+    // The window follows the host into Display Mode, at that mode's own size.
+    auto* content = window->getContentComponent();
+    EXPECT_TRUE (runMessageLoopUntil ([content] { return content->getLocalBounds() == juce::Rectangle<int> (1080, 800); }))
+        << "no Display Mode, the window is " << content->getLocalBounds().toString();
     saveScreenshot ("host-editor-display-mode.png", window->getScreenBounds());
 
     transport->setPlaying (false);
@@ -415,15 +455,7 @@ TEST_P (SettingsButtonClick, OpensItsWindow)
     const auto& button = GetParam();
     EXPECT_FALSE (hasWindowTitled (button.title));
     clickAt (window->getScreenBounds().getTopLeft() + button.point);
-    bool opened = false;
-
-    for (int round = 0; round < 100 && ! opened; ++round)
-    {
-        runMessageLoop (20);
-        opened = hasWindowTitled (button.title);
-    }
-
-    EXPECT_TRUE (opened) << "no window " << button.title;
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return hasWindowTitled (button.title); })) << "no window " << button.title;
     runMessageLoop (200); // drawn before the screenshot
     saveScreenshot (button.screenshot, window->getScreenBounds().expanded (120));
 
@@ -436,7 +468,7 @@ TEST_P (SettingsButtonClick, OpensItsWindow)
 INSTANTIATE_TEST_SUITE_P (Host, SettingsButtonClick, testing::Values (
     SettingsButton { "FontSettings", { 30, 74 }, "Font Settings", "host-font-settings.png" },
     SettingsButton { "RemoteSettings", { 150, 74 }, "Remote Display Settings", "host-remote-settings.png" }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& test) { return std::string (test.param.name); });
 
 TEST_F (OpenWindow, ClosingTheWindowStopsTheServerAndFreesItsPort)
 {

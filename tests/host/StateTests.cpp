@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P (Host, StateRoundTrip, testing::Values (
                              { "displayModeWindowWidth", "5000" }, { "displayModeWindowHeight", "5000" } }),
                   { { "editModeWindowWidth", "560" }, { "editModeWindowHeight", "470" },
                     { "displayModeWindowWidth", "3000" }, { "displayModeWindowHeight", "2000" } } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& test) { return std::string (test.param.name); });
 
 TEST (State, BypassTravelsInTheWrappersPrivateBlock)
 {

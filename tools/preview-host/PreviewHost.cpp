@@ -187,12 +187,15 @@ class PluginWindow : public juce::DocumentWindow
 {
 public:
     explicit PluginWindow (juce::AudioProcessorEditor* editor)
-        : juce::DocumentWindow ("Cantabel - preview host", juce::Colours::black, juce::DocumentWindow::allButtons)
+        : juce::DocumentWindow ("Cantabel - preview host", juce::Colours::black, juce::DocumentWindow::allButtons, false)
     {
+        // On the desktop only once it has the editor's size: a native window made first at
+        // another size can hand a late resize of that size to the editor.
         setUsingNativeTitleBar (true);
         setContentOwned (editor, true);
         setResizable (editor->isResizable(), false);
         centreWithSize (getWidth(), getHeight());
+        addToDesktop();
         setVisible (true);
     }
 
