@@ -3,6 +3,7 @@
 // window takes the server down with it.
 
 #include "LoadedPlugin.h"
+#include "MessageLoop.h"
 #include "SimulatedTransport.h"
 
 #include <X11/Xlib.h>
@@ -19,6 +20,8 @@ namespace
 {
 
 using namespace cantabel::host;
+using cantabel::test::runLoopFor;
+using cantabel::test::runLoopUntil;
 
 /** A port nothing listens on now: the system's pick for a socket bound to port 0. */
 int freePort()
@@ -36,21 +39,6 @@ int freePort()
 
     close (handle);
     return port;
-}
-
-/** Keeps the host's message loop running, as a DAW's does between user actions. */
-void runMessageLoop (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-/** Runs the message loop until the condition holds; bounded by a count of short rounds. */
-bool runMessageLoopUntil (const std::function<bool()>& condition, int rounds = 400)
-{
-    for (int i = 0; i < rounds && ! condition(); ++i)
-        runMessageLoop (10);
-
-    return condition();
 }
 
 struct Event
@@ -79,7 +67,7 @@ public:
             if (eachRound)
                 eachRound();
 
-            runMessageLoop (10);
+            runLoopFor (10);
             readWhatArrived();
 
             while (! events.empty())
@@ -100,7 +88,7 @@ public:
     {
         for (int i = 0; i < rounds && ! ended; ++i)
         {
-            runMessageLoop (10);
+            runLoopFor (10);
             readWhatArrived();
         }
 
@@ -387,7 +375,7 @@ TEST_F (OpenWindow, PositionsFollowTheHostsTransport)
 
     // The window follows the host into Display Mode, at that mode's own size.
     auto* content = window->getContentComponent();
-    EXPECT_TRUE (runMessageLoopUntil ([content] { return content->getLocalBounds() == juce::Rectangle<int> (1080, 800); }))
+    EXPECT_TRUE (runLoopUntil ([content] { return content->getLocalBounds() == juce::Rectangle<int> (1080, 800); }, 5000))
         << "no Display Mode, the window is " << content->getLocalBounds().toString();
     saveScreenshot ("host-editor-display-mode.png", window->getScreenBounds());
 
@@ -455,8 +443,8 @@ TEST_P (SettingsButtonClick, OpensItsWindow)
     const auto& button = GetParam();
     EXPECT_FALSE (hasWindowTitled (button.title));
     clickAt (window->getScreenBounds().getTopLeft() + button.point);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return hasWindowTitled (button.title); })) << "no window " << button.title;
-    runMessageLoop (200); // drawn before the screenshot
+    EXPECT_TRUE (runLoopUntil ([&] { return hasWindowTitled (button.title); }, 5000)) << "no window " << button.title;
+    runLoopFor (200); // drawn before the screenshot
     saveScreenshot (button.screenshot, window->getScreenBounds().expanded (120));
 
     window.reset();

@@ -2,16 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <X11/Xlib.h> // last: its macros (None, Status) clash with the names above
 
 int main (int argc, char** argv)
 {
-    // What a DAW does for its plug-ins and JUCE does only for its own applications: the module's
-    // framework drives its display from its own message thread once its window has closed, so
-    // the library must be thread-safe; and an X error about a window already gone (the plug-in's
-    // window dies with the host's frame) must not end the process, as Xlib's default does.
+    // What a DAW does for its plug-ins and JUCE does only for its own applications. Xlib made
+    // thread-safe: the module's framework runs its own message thread whenever its window is
+    // closed. And X errors are not fatal: as a window opens, the framework asks the server
+    // about the focused window, which another client may have closed a moment before; Xlib's
+    // default handler would end the process there.
     XInitThreads();
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    XSetErrorHandler ([] (Display*, XErrorEvent* error)
+    {
+        std::fprintf (stderr, "X error %d ignored, request %d\n", (int) error->error_code, (int) error->request_code);
+        return 0;
+    });
 
     testing::InitGoogleTest (&argc, argv);
     // The host's framework, with this thread as its message thread, as in a DAW.

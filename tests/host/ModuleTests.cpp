@@ -169,6 +169,6 @@ INSTANTIATE_TEST_SUITE_P (Host, BusLayouts, testing::Values (
     LayoutCase { "StereoToMono", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono(), false },
     LayoutCase { "Surround", juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1(), false },
     LayoutCase { "NoInput", std::nullopt, juce::AudioChannelSet::stereo(), false }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& test) { return std::string (test.param.name); });
 
 } // namespace

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P (Host, PassThrough, testing::Values (
     PassThroughCase { "Stereo", juce::AudioChannelSet::stereo(), false },
     PassThroughCase { "Mono", juce::AudioChannelSet::mono(), false },
     PassThroughCase { "StereoBypassed", juce::AudioChannelSet::stereo(), true }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& test) { return std::string (test.param.name); });
 
 // Whatever the transport reports, or fails to report, the audio is untouched.
 TEST (PlayHead, EveryReportLeavesTheAudioUntouched)
