@@ -72,21 +72,20 @@ test('options panel', async (t) => {
     await page.clock.pauseAt(await page.evaluate(() => Date.now() + 100));
     await page.click('#gear');
     const cases = [
-      { button: 'syncPlus', from: 0, hold: 0, shown: '+10 ms' },
-      { button: 'syncPlus', from: 0, hold: 469, shown: '+10 ms' },
-      { button: 'syncPlus', from: 0, hold: 470, shown: '+20 ms' },
-      { button: 'syncPlus', from: 0, hold: 1000, shown: '+90 ms' },
-      { button: 'syncMinus', from: 0, hold: 1000, shown: '-90 ms' },
-      { button: 'syncMinus', from: -950, hold: 1000, shown: '-1000 ms' },
-      { button: 'syncPlus', from: 0, hold: 540, leave: true, shown: '+30 ms' }
+      { button: 'syncPlus', hold: 0, shown: '+10 ms' },
+      { button: 'syncPlus', hold: 469, shown: '+10 ms' },
+      { button: 'syncPlus', hold: 470, shown: '+20 ms' },
+      { button: 'syncPlus', hold: 1000, shown: '+90 ms' },
+      { button: 'syncMinus', hold: 1000, shown: '-90 ms' },
+      { button: 'syncMinus', hold: 8000, shown: '-1000 ms' },
+      { button: 'syncPlus', hold: 540, leave: true, shown: '+30 ms' }
     ];
-    for (const [i, { button, from, hold, leave, shown }] of cases.entries()) {
+    for (const [i, { button, hold, leave, shown }] of cases.entries()) {
       // A position now and then keeps the silence watchdog quiet while the page's clock jumps ahead.
       await fixture.pos(i + 0.5, false);
       await waitAnchor(page, i + 0.5);
       await page.click('#syncReset');
-      for (let i = 0; i < Math.abs(from) / 10; i++) await page.click(from < 0 ? '#syncMinus' : '#syncPlus');
-      assert.equal(await textOf(page, 'syncVal'), from === 0 ? '0 ms' : `${from} ms`);
+      assert.equal(await textOf(page, 'syncVal'), '0 ms');
       const box = await page.locator('#' + button).boundingBox();
       await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
       await page.mouse.down();

@@ -58,23 +58,26 @@ test('song and positions', async (t) => {
       { what: 'a position that is null', event: 'pos', data: 'null', main: 'six' },
       { what: 'a position that is a number', event: 'pos', data: '5', main: 'six' }
     ];
-    for (const { what, event, data, main } of cases) {
-      const context = await browser.newContext();
-      const page = await context.newPage();
-      const errors = [];
-      page.on('pageerror', (e) => errors.push(String(e)));
-      await page.addInitScript(() => { window.cantabelTestHook = {}; });
-      await page.clock.install();
-      await page.clock.pauseAt(Date.now() + 1000);
-      await scriptedEvents(page, [songEvent(SONG) + posEvent({ seq: 1, t: 5, p: 0 }) +
-        `event: ${event}\ndata: ${data}\n\n` + posEvent({ seq: 2, t: 6, p: 0 })]);
-      await page.goto(fixture.url);
-      await until(async () => { const a = await anchorOf(page); return a && a.t === 6; }, `the last position after ${what}`);
+    // One page: each case is one stream, and the page's own reconnect after 3 s fetches the next.
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.addInitScript(() => { window.cantabelTestHook = {}; });
+    await page.clock.install();
+    await page.clock.pauseAt(Date.now() + 1000);
+    const last = (i) => 6 + i / 100;
+    await scriptedEvents(page, cases.map(({ event, data }, i) => songEvent(SONG) + posEvent({ seq: 1, t: 5, p: 0 }) +
+      `event: ${event}\ndata: ${data}\n\n` + posEvent({ seq: 2, t: last(i), p: 0 })));
+    await page.goto(fixture.url);
+    for (const [i, { what, main }] of cases.entries()) {
+      await until(async () => { const a = await anchorOf(page); return a && a.t === last(i); }, `the last position after ${what}`);
       await page.clock.runFor(50);
       assert.equal(await textOf(page, 'main'), main, what);
-      assert.deepEqual(errors, [], what);
-      await context.close();
+      await page.clock.runFor(3000);
     }
+    assert.deepEqual(errors, []);
+    await context.close();
   });
 
   await t.test('"p" counts as playing only as the number 1', async () => {
@@ -209,13 +212,14 @@ test('sync nudge', async (t) => {
       ['15', '+20 ms'], ['-15', '-10 ms'], ['37', '+40 ms'], ['-34', '-30 ms'], ['5000', '+1000 ms'],
       ['-5000', '-1000 ms'], ['-0', '0 ms'], ['-4', '0 ms'], ['', '0 ms'], ['soon', '0 ms'], ['Infinity', '0 ms']
     ];
+    const page = await openPage(browser, fixture);
     for (const [stored, shown] of cases) {
-      const page = await openPage(browser, fixture, { storage: stored });
-      await waitOverlay(page, null);
+      await page.evaluate((value) => localStorage.setItem('cantabel.remote.syncMs', value), stored);
+      await page.reload();
       assert.equal(await textOf(page, 'syncVal'), shown, `stored "${stored}"`);
       assert.equal(await page.evaluate(() => localStorage.getItem('cantabel.remote.syncMs')), stored);
-      await page.context().close();
     }
+    await page.context().close();
   });
 
   await t.test('the buttons step by 10 ms, clamp at both ends and store every step', async () => {
@@ -226,14 +230,16 @@ test('sync nudge', async (t) => {
       { stored: '-10', button: 'syncPlus', presses: 1, shown: '0 ms' },
       { stored: '-730', button: 'syncReset', presses: 1, shown: '0 ms' }
     ];
+    const page = await openPage(browser, fixture);
     for (const { stored, button, presses, shown } of cases) {
-      const page = await openPage(browser, fixture, { storage: stored });
+      await page.evaluate((value) => localStorage.setItem('cantabel.remote.syncMs', value), stored);
+      await page.reload();
       await waitOverlay(page, null);
       await page.click('#gear');
       for (let i = 0; i < presses; i++) await page.click('#' + button);
       assert.equal(await textOf(page, 'syncVal'), shown);
       assert.equal(await page.evaluate(() => localStorage.getItem('cantabel.remote.syncMs')), shown.replace(/[+ ms]/g, ''));
-      await page.context().close();
     }
+    await page.context().close();
   });
 });
