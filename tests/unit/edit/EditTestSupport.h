@@ -5,6 +5,7 @@
 #include "EditModeComponent.h"
 #include "EditModeProbe.h"
 #include "MessageLoop.h"
+#include "TempFiles.h"
 #include "RemoteServer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -23,8 +23,7 @@ protected:
         f.log.boxes[0].onResult (result);
     }
 
-    const juce::File song = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("cantabel-flow", ".lrc", false);
+    const juce::File song = cantabel::test::uniqueTempChild ("cantabel-flow", ".lrc");
     edittest::PanelFixture f { "[00:01.00]Current words\n" };
 };
 } // namespace

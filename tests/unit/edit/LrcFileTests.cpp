@@ -45,8 +45,7 @@ protected:
 
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
 
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getNonexistentChildFile ("cantabel-edit", {}, false);
+    const juce::File folder = cantabel::test::uniqueTempChild ("cantabel-edit");
 };
 
 struct LoadCase

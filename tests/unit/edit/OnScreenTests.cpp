@@ -172,8 +172,7 @@ TEST (EditModeOnScreen, ChoosersHandTheirPickToThePanel)
     if (! haveDisplay())
         GTEST_SKIP() << "needs an X display";
 
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("cantabel-chooser", {}, false);
+    const auto folder = cantabel::test::uniqueTempChild ("cantabel-chooser");
     ASSERT_TRUE (folder.createDirectory());
     const auto source = folder.getChildFile ("picked.lrc");
     ASSERT_TRUE (source.replaceWithText ("[00:05.00]Chosen words\n", false, false, "\n"));
