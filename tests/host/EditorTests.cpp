@@ -377,6 +377,7 @@ TEST_F (OpenWindow, PositionsFollowTheHostsTransport)
     auto* content = window->getContentComponent();
     EXPECT_TRUE (runLoopUntil ([content] { return content->getLocalBounds() == juce::Rectangle<int> (1080, 800); }, 5000))
         << "no Display Mode, the window is " << content->getLocalBounds().toString();
+    runLoopFor (300); // the plug-in's view follows the host window's size, then draws
     saveScreenshot ("host-editor-display-mode.png", window->getScreenBounds());
 
     transport->setPlaying (false);
