@@ -1,6 +1,7 @@
 #include "FontSettingsContent.h"
 
 #include "ColourPickerContent.h"
+#include "Palette.h"
 
 #include <cerrno>
 #include <climits>
@@ -37,7 +38,7 @@ FontSettingsContent::FontSettingsContent (CantabelAudioProcessor& processor, std
 {
     for (auto* label : { &fontLabel, &sizeLabel, &fontColourLabel, &backgroundLabel })
     {
-        label->setColour (juce::Label::textColourId, juce::Colour (0xffe0e0e0));
+        label->setColour (juce::Label::textColourId, cantabel::palette::text);
         addAndMakeVisible (label);
     }
 

@@ -1,5 +1,6 @@
 #include "RemoteSettingsContent.h"
 
+#include "Palette.h"
 #include "TextWidth.h"
 
 namespace cantabel::internal
@@ -7,7 +8,6 @@ namespace cantabel::internal
 
 namespace
 {
-const juce::Colour textColour { 0xffe0e0e0 };
 const juce::Colour errorColour { 0xffff4500 };
 constexpr int addressLineHeight = 18;
 constexpr int addressViewportMaxHeight = 56;
@@ -21,7 +21,7 @@ RemoteSettingsContent::RemoteSettingsContent (CantabelAudioProcessor& processor,
     enableToggle.onClick = [this] { enableToggled(); };
     addAndMakeVisible (enableToggle);
 
-    portLabel.setColour (juce::Label::textColourId, textColour);
+    portLabel.setColour (juce::Label::textColourId, cantabel::palette::text);
     addAndMakeVisible (portLabel);
 
     portEditor.setInputFilter (new juce::TextEditor::LengthAndCharacterRestriction (5, "0123456789"), true);
@@ -31,7 +31,7 @@ RemoteSettingsContent::RemoteSettingsContent (CantabelAudioProcessor& processor,
     portEditor.onFocusLost = [this] { applyPort(); };
     addAndMakeVisible (portEditor);
 
-    addressLabel.setColour (juce::Label::textColourId, textColour);
+    addressLabel.setColour (juce::Label::textColourId, cantabel::palette::text);
     addressLabel.setJustificationType (juce::Justification::topLeft);
     addressLabel.setMinimumHorizontalScale (1.0f);
     addressViewport.setViewedComponent (&addressLabel, false);
@@ -39,11 +39,11 @@ RemoteSettingsContent::RemoteSettingsContent (CantabelAudioProcessor& processor,
     addressViewport.setScrollBarThickness (scrollBarThickness);
     addAndMakeVisible (addressViewport);
 
-    clientCountLabel.setColour (juce::Label::textColourId, textColour);
+    clientCountLabel.setColour (juce::Label::textColourId, cantabel::palette::text);
     clientCountLabel.setJustificationType (juce::Justification::topLeft);
     addAndMakeVisible (clientCountLabel);
 
-    statusLabel.setColour (juce::Label::textColourId, textColour);
+    statusLabel.setColour (juce::Label::textColourId, cantabel::palette::text);
     statusLabel.setJustificationType (juce::Justification::topLeft);
     statusLabel.setMinimumHorizontalScale (1.0f);
     addAndMakeVisible (statusLabel);
@@ -146,7 +146,7 @@ void RemoteSettingsContent::updateAddressList()
 void RemoteSettingsContent::updateStatus()
 {
     juce::String text;
-    auto colour = textColour;
+    auto colour = cantabel::palette::text;
 
     if (auto* s = server())
     {
