@@ -3,6 +3,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${CANTABEL_BUILD_DIR:-$root/build}"
+# Paths relative to the tree, so that another clone of the project reuses the same ccache entries.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)

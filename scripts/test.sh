@@ -6,6 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${CANTABEL_BUILD_DIR:-$root/build}"
 tsan="${CANTABEL_TSAN_BUILD_DIR:-$root/build-tsan}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
