@@ -74,6 +74,7 @@ private:
     void openSettingsWindow (SettingsWindowPtr& window, const juce::String& title, const ContentFactory& makeContent);
     void launchFileChooser (const juce::String& title, int modeFlags, void (EditModeComponent::*onChosen) (const juce::File&));
     void showWarning (const juce::String& title, const juce::String& message);
+    void saveToFile (const juce::File& target);
     void setTextSilently (const juce::String& text);
 
     CantabelAudioProcessor& audioProcessor;

@@ -145,6 +145,53 @@ TEST (EditModeOnScreen, LoadWarningIsARealAlertWindowWhoseButtonsDecide)
     }
 }
 
+TEST (EditModeOnScreen, SaveQuestionIsARealAlertWindowWhoseButtonsDecide)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    const auto folder = cantabel::test::uniqueTempChild ("cantabel-replace");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto target = folder.getChildFile ("Song.lrc");
+
+    // The button pressed, whether the panel is closed first, and what Song.lrc holds afterwards.
+    const struct
+    {
+        const char* answer;
+        bool closeFirst;
+        const char* expected;
+    } cases[] = {
+        { "Cancel", false, "[00:01.00]Old words\r\n" },
+        { "Replace", false, "[00:02.00]New words\r\n" },
+        { "Replace", true, "[00:01.00]Old words\r\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.answer) + (c.closeFirst ? " after the window closed" : ""));
+        ASSERT_TRUE (target.replaceWithText ("[00:01.00]Old words\r\n", false, false, nullptr));
+        edittest::PanelFixture f ("[00:02.00]New words\n");
+        f.panel->dialogs.showMessageBox = cantabel::EditModeDialogs::system().showMessageBox;
+
+        f.panel->saveChosenFile (folder.getChildFile ("Song"));
+        ASSERT_TRUE (edittest::runLoopUntil ([] { return shownModal<juce::AlertWindow>() != nullptr; }));
+        auto* alert = shownModal<juce::AlertWindow>();
+        EXPECT_EQ (alert->getName(), "Save LRC File");
+        EXPECT_EQ (alert->getNumButtons(), 2);
+        auto* button = buttonOf (*alert, c.answer);
+        ASSERT_NE (button, nullptr);
+
+        if (c.closeFirst)
+            f.closePanel();
+        button->triggerClick();
+        ASSERT_TRUE (edittest::runLoopUntil ([] { return shownModal<juce::AlertWindow>() == nullptr; }));
+        edittest::runLoopFor (50);
+        EXPECT_EQ (target.loadFileAsString(), c.expected);
+    }
+
+    folder.deleteRecursively();
+}
+
 namespace
 {
 /** Picks the file in the framework's own chooser dialog (no native one is installed here) and
