@@ -66,27 +66,59 @@ TEST (SettingsWindows, FollowTheOpeningRule)
     }
 }
 
+namespace
+{
+/** Shows the panel on the desktop and waits for its window to have the keyboard focus, which
+    follows the window manager's focus: windows of other test programs on the same display can
+    take it. */
+bool putInFrontWithFocus (edittest::PanelFixture& f)
+{
+    f.panel->addToDesktop (0);
+    return edittest::runLoopUntil ([&f]
+    {
+        f.panel->toFront (true);
+        return f.panel->getPeer()->isFocused();
+    }, 2000);
+}
+} // namespace
+
 TEST (EditModeOnScreen, EditTextTakesAndGivesBackTheFocus)
 {
     if (! haveDisplay())
         GTEST_SKIP() << "needs an X display";
 
     edittest::PanelFixture f ("words");
-    f.panel->addToDesktop (0);
-    // Keyboard focus follows the window manager's focus, which windows of other test
-    // programs on the same display can take.
-    const bool focused = edittest::runLoopUntil ([&f]
-    {
-        f.panel->toFront (true);
-        return f.panel->getPeer()->isFocused();
-    }, 2000);
-    if (! focused)
+    if (! putInFrontWithFocus (f))
         GTEST_SKIP() << "the window manager gave the focus to another window";
 
     f.probe->setEditable (true);
     EXPECT_TRUE (f.probe->editor().hasKeyboardFocus (true));
     f.probe->setEditable (false);
     EXPECT_FALSE (f.probe->editor().hasKeyboardFocus (true));
+}
+
+TEST (EditModeOnScreen, InsertTimeGivesTheFocusBackToTheText)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    edittest::PanelFixture f ("first line\nsecond line\n");
+    if (! putInFrontWithFocus (f))
+        GTEST_SKIP() << "the window manager gave the focus to another window";
+
+    f.probe->setEditable (true);
+    f.processor.positionSeconds = 4.0;
+    // A mouse click on the button takes the focus before the button acts.
+    auto& button = f.probe->insertTime();
+    button.grabKeyboardFocus();
+    ASSERT_TRUE (button.hasKeyboardFocus (false));
+    button.triggerClick();
+    ASSERT_TRUE (edittest::runLoopUntil ([&f] { return f.processor.rawLyricText.startsWith ("[00:04.00]"); }));
+    if (! f.panel->getPeer()->isFocused())
+        GTEST_SKIP() << "another window took the focus meanwhile";
+
+    EXPECT_TRUE (f.probe->editor().hasKeyboardFocus (true));
+    EXPECT_EQ (f.probe->editor().getCaretPosition(), 21); // the start of the next line, to stamp it next
 }
 
 namespace
