@@ -80,6 +80,8 @@ public:
     std::vector<LyricLine> timedLines;
     DisplayText displayText;
     std::atomic<int> stateRevision { 0 };
+    /** Counts the states the host restored: an open window shows restored text again. */
+    std::atomic<int> restoreCount { 0 };
 
 private:
     void notifyHostOfStateChange();

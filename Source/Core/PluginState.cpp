@@ -167,4 +167,5 @@ void CantabelAudioProcessor::setStateInformation (const void* data, int sizeInBy
     remoteServerPort = (int) state.getProperty (keys::remoteServerPort, remoteServerPort);
 
     reparseLyrics();
+    restoreCount.fetch_add (1);
 }

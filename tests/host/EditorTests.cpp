@@ -160,25 +160,25 @@ std::optional<Position> positionIn (const Event& event)
     return Position { (double) json["t"], (int) json["p"] == 1 };
 }
 
-/** The screen's pixels in an area, as the X server has them, saved as a PNG into the build
-    folder. */
-void saveScreenshot (const juce::String& name, juce::Rectangle<int> area)
+/** The screen's pixels in an area, as the X server has them; an empty image without them. */
+juce::Image grabScreen (juce::Rectangle<int> area)
 {
     auto* display = XOpenDisplay (nullptr);
 
     if (display == nullptr)
-        return;
+        return {};
 
     const auto root = DefaultRootWindow (display);
     XWindowAttributes screen;
     XGetWindowAttributes (display, root, &screen);
     area = area.getIntersection ({ screen.width, screen.height });
+    juce::Image image;
 
     if (auto* shot = area.isEmpty() ? nullptr
                                     : XGetImage (display, root, area.getX(), area.getY(), (unsigned) area.getWidth(),
                                                  (unsigned) area.getHeight(), AllPlanes, ZPixmap))
     {
-        juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+        image = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
         const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
 
         for (int y = 0; y < area.getHeight(); ++y)
@@ -186,14 +186,38 @@ void saveScreenshot (const juce::String& name, juce::Rectangle<int> area)
                 pixels.setPixelColour (x, y, juce::Colour ((juce::uint32) XGetPixel (shot, x, y)).withAlpha ((juce::uint8) 255));
 
         XDestroyImage (shot);
-
-        juce::File file (juce::String (CANTABEL_SCREENSHOT_DIR) + "/" + name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
     }
 
     XCloseDisplay (display);
+    return image;
+}
+
+/** Saves a picture as a PNG into the build folder, to be looked at. */
+void savePicture (const juce::String& name, const juce::Image& image)
+{
+    juce::File file (juce::String (CANTABEL_SCREENSHOT_DIR) + "/" + name);
+    file.deleteFile();
+
+    if (image.isValid())
+    {
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+}
+
+void saveScreenshot (const juce::String& name, juce::Rectangle<int> area)
+{
+    savePicture (name, grabScreen (area));
+}
+
+/** Whether a picture of the plug-in window, its view at that offset, holds the Edit Mode panel's
+    own colours: the window background in the margin, the header's accent bar, the black text
+    area. */
+bool showsEditModePanel (const juce::Image& shot, juce::Point<int> view)
+{
+    const auto at = [&] (int x, int y) { return shot.getPixelAt (view.x + x, view.y + y); };
+    return shot.isValid() && at (4, 4) == juce::Colour (0xff2b2b2b) && at (12, 30) == juce::Colour (0xff5aa9e6)
+           && at (560, 450) == juce::Colour (0xff000000);
 }
 
 /** True when a window with this title is on the desktop, inside the window manager's frames. */
@@ -361,7 +385,15 @@ protected:
 TEST_F (OpenWindow, PositionsFollowTheHostsTransport)
 {
     EXPECT_EQ (window->getContentComponent()->getLocalBounds(), juce::Rectangle<int> (600, 500)) << "Edit Mode's size";
-    saveScreenshot ("host-editor-edit-mode.png", window->getScreenBounds());
+    // Taken once the plug-in's view has drawn.
+    const auto view = window->getContentComponent()->getScreenPosition() - window->getScreenPosition();
+    juce::Image editMode;
+    EXPECT_TRUE (runLoopUntil ([&]
+    {
+        editMode = grabScreen (window->getScreenBounds());
+        return showsEditModePanel (editMode, view);
+    }, 5000)) << "the Edit Mode panel never showed on the screen";
+    savePicture ("host-editor-edit-mode.png", editMode);
 
     transport->setPlaying (true);
     const auto playing = stream.waitFor ([] (const Event& e)

@@ -19,9 +19,8 @@ juce::OwnedArray<juce::PluginDescription> scanModule (const juce::File& module)
 }
 
 std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate, int blockSize,
-                                                           juce::String& error)
+                                                           juce::String& error, const juce::File& module)
 {
-    const auto module = builtModule();
     const auto types = scanModule (module);
 
     if (types.size() != 1)

@@ -20,7 +20,8 @@ juce::OwnedArray<juce::PluginDescription> scanModule (const juce::File& module);
 
 /** A new instance of the module's only plug-in; nullptr with a reason in `error`. */
 std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate, int blockSize,
-                                                           juce::String& error);
+                                                           juce::String& error,
+                                                           const juce::File& module = builtModule());
 
 /** A host transport as the plug-in sees it through AudioPlayHead. Set it on the thread that
     calls processBlock. */

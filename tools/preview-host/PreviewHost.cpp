@@ -22,13 +22,14 @@ constexpr int blockSize = 512;
 
 const char* const usage =
     "usage: preview-host [--song FILE] [--play] [--seek SECONDS] [--loop A B] [--seconds N]\n"
-    "                    [--remote PORT]\n"
+    "                    [--remote PORT] [--module FOLDER]\n"
     "  --song FILE     the lyrics to load (default: the example song)\n"
     "  --play          start playing at once\n"
     "  --seek SECONDS  start at this time\n"
     "  --loop A B      play from A to B seconds over and over\n"
     "  --seconds N     quit after N seconds\n"
     "  --remote PORT   switch the Remote Display on at this port\n"
+    "  --module FOLDER the Cantabel.vst3 to load (default: the one the build made)\n"
     "keys: space play/stop, a number and Return to seek, q to quit\n";
 
 struct Options
@@ -39,6 +40,7 @@ struct Options
     std::optional<SimulatedTransport::Loop> loop;
     std::optional<double> seconds;
     std::optional<int> remotePort;
+    juce::File module = builtModule();
 };
 
 bool isNumber (const juce::String& text)
@@ -69,16 +71,29 @@ bool parseOptions (const juce::StringArray& args, Options& options, juce::String
                                                      + (count == 1 ? " number" : " numbers"));
         };
 
+        // Takes the path that follows the option, from the working folder.
+        const auto takePath = [&] (juce::File& path, const char* kind)
+        {
+            if (i + 1 >= args.size())
+                return refuse (arg + " needs a " + kind);
+
+            path = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+            return true;
+        };
+
         if (arg == "--play")
         {
             options.play = true;
         }
         else if (arg == "--song")
         {
-            if (i + 1 >= args.size())
-                return refuse ("--song needs a file");
-
-            options.song = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+            if (! takePath (options.song, "file"))
+                return false;
+        }
+        else if (arg == "--module")
+        {
+            if (! takePath (options.module, "folder"))
+                return false;
         }
         else if (arg == "--seek")
         {
@@ -252,7 +267,7 @@ public:
         if (! options.song.existsAsFile())
             return fail ("cannot read the song " + options.song.getFullPathName());
 
-        plugin = host::createInstance (sampleRate, blockSize, error);
+        plugin = host::createInstance (sampleRate, blockSize, error, options.module);
 
         if (plugin == nullptr)
             return fail ("cannot load the plug-in: " + error);
@@ -272,7 +287,8 @@ public:
             if (auto* editor = plugin->createEditorIfNeeded())
                 window = std::make_unique<PluginWindow> (editor);
 
-        std::printf ("Cantabel in the preview host, %s\n%s", window != nullptr ? "window open" : "no display: no window", usage);
+        std::printf ("Cantabel from %s in the preview host, %s\n%s", options.module.getFullPathName().toRawUTF8(),
+                     window != nullptr ? "window open" : "no display: no window", usage);
         printer = std::make_unique<TransportPrinter> (*transport);
         printer->timerCallback();
         printer->startTimer (1000);

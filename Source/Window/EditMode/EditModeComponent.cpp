@@ -53,7 +53,7 @@ constexpr int labelHeight = 20;
 } // namespace
 
 EditModeComponent::EditModeComponent (CantabelAudioProcessor& processor, std::unique_ptr<RemoteServer>* remoteServerSlot)
-    : audioProcessor (processor), serverSlot (remoteServerSlot)
+    : audioProcessor (processor), serverSlot (remoteServerSlot), shownRestoreCount (processor.restoreCount.load())
 {
     lyricsLabel.setColour (juce::Label::textColourId, cantabel::palette::text);
     addAndMakeVisible (lyricsLabel);
@@ -203,6 +203,18 @@ void EditModeComponent::refreshFromProcessor()
 {
     setTextSilently (audioProcessor.rawLyricText);
     applyFont();
+}
+
+void EditModeComponent::followRestoredState()
+{
+    // Only a restore: the panel's own edits, stamps and loads are already on screen.
+    const auto restores = audioProcessor.restoreCount.load();
+    if (restores == shownRestoreCount)
+        return;
+
+    shownRestoreCount = restores;
+    // setText keeps the caret's index, clipped to the new length.
+    refreshFromProcessor();
 }
 
 void EditModeComponent::insertTimeTag()

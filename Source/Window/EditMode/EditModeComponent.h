@@ -49,6 +49,10 @@ public:
 
     /** Shows the processor's lyric text without telling the processor, then applies the font. */
     void refreshFromProcessor();
+    /** Called on every tick of the window: after a host restore, shows the restored text (the
+        caret keeps its index where the text is long enough) and font, telling the processor
+        nothing. */
+    void followRestoredState();
     void applyFont();
     void updateEditability();
 
@@ -74,6 +78,7 @@ private:
     void openSettingsWindow (SettingsWindowPtr& window, const juce::String& title, const ContentFactory& makeContent);
     void launchFileChooser (const juce::String& title, int modeFlags, void (EditModeComponent::*onChosen) (const juce::File&));
     void showWarning (const juce::String& title, const juce::String& message);
+    void saveToFile (const juce::File& target);
     void setTextSilently (const juce::String& text);
 
     CantabelAudioProcessor& audioProcessor;
@@ -91,6 +96,7 @@ private:
     juce::Label lyricsLabel { juce::String(), "Lyrics (LRC format)" };
     SanitizingLyricTextEditor lyricEditor;
     bool suppressTextChange = false;
+    int shownRestoreCount = 0;
 
 public:
     /** Shows the warning boxes and launches the file choosers; tests put a recorder here. */

@@ -2,6 +2,8 @@
 
 #include "EditModeComponent.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 constexpr int delayBeforeLoadChooserMs = 150;
@@ -30,6 +32,16 @@ bool writeWithCrLf (juce::OutputStream& out, const char* bytes, size_t size)
     return writeRun (size);
 }
 
+/** Gives the new file the permission bits of the file it replaces; true when there is none. */
+bool keepPermissionsOf (const juce::File& target, const juce::File& replacement)
+{
+    struct stat old;
+    if (stat (target.getFullPathName().toRawUTF8(), &old) != 0)
+        return true;
+
+    return chmod (replacement.getFullPathName().toRawUTF8(), old.st_mode & 07777) == 0;
+}
+
 bool writeLyricFile (const juce::File& target, const juce::String& text)
 {
     // Written beside the target and moved into its place only when complete.
@@ -47,7 +59,7 @@ bool writeLyricFile (const juce::File& target, const juce::String& text)
             written = written && out.getStatus().wasOk() && temp.getFile().getSize() == out.getPosition();
         }
     }
-    return written && temp.overwriteTargetFileWithTemporary();
+    return written && keepPermissionsOf (target, temp.getFile()) && temp.overwriteTargetFileWithTemporary();
 }
 
 juce::MessageBoxOptions warningBox (const juce::String& title, const juce::String& message)
@@ -133,8 +145,31 @@ void EditModeComponent::saveChosenFile (const juce::File& chosen)
     if (chosen == juce::File())
         return;
 
+    // The chooser has asked before replacing the file named in it, not the ".lrc" one written
+    // in its place.
     const auto target = chosen.hasFileExtension ("lrc") ? chosen : chosen.withFileExtension ("lrc");
+    if (target == chosen || ! target.exists())
+    {
+        saveToFile (target);
+        return;
+    }
 
+    const auto options = warningBox ("Save LRC File",
+                                     "Saving will replace the file \"" + target.getFullPathName()
+                                         + "\". This cannot be undone. Continue?")
+                             .withButton ("Replace")
+                             .withButton ("Cancel");
+
+    juce::Component::SafePointer<EditModeComponent> safeThis (this);
+    dialogs.showMessageBox (options, [safeThis, target] (int result)
+    {
+        if (auto* panel = safeThis.getComponent(); panel != nullptr && result == 1)
+            panel->saveToFile (target);
+    });
+}
+
+void EditModeComponent::saveToFile (const juce::File& target)
+{
     if (! writeLyricFile (target, audioProcessor.rawLyricText))
         showWarning ("Save LRC File", "Couldn't write to \"" + target.getFullPathName() + "\".");
 }

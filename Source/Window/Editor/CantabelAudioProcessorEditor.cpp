@@ -61,6 +61,7 @@ void CantabelAudioProcessorEditor::timerCallback()
 
     pushSongIfNeeded();
     pushPositionIfNeeded();
+    editModePanel.followRestoredState();
 
     const bool wish = ! editModePanel.isHoldEditModeOn()
                       && (audioProcessor.isHostPlaying() || displayModePanel.isHoldOn());

@@ -20,7 +20,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** Re-checks the server every 16th tick, feeds it, then decides the mode. */
+    /** Re-checks the server every 16th tick, feeds it, shows a restored text in Edit Mode, then
+        decides the mode. */
     void timerCallback() override;
 
     void setDisplayMode (bool display);

@@ -224,3 +224,69 @@ TEST_F (DisplayPainting, TeleprompterAtTheStartBeginsAtTheTop)
     // The first row's box starts at the text area's top; the text itself is centred in it.
     EXPECT_GT (countInk (image, band (50, 50 + rowH, 0), backdrop), 500);
 }
+
+namespace
+{
+/** Stands in for the panel's cached image to count its repaints of itself: repaint() marks the
+    whole image invalid, a child's repaint only the child's area. */
+struct RepaintCounter : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { ++count; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { return true; }
+    void releaseResources() override {}
+
+    int count = 0;
+};
+
+struct RepaintCase
+{
+    const char* name;
+    std::function<void (CantabelAudioProcessor&)> change;
+    int expectedRepaints;
+};
+
+void PrintTo (const RepaintCase& c, std::ostream* os) { *os << c.name; }
+
+class TickRepaint : public DisplayPainting, public ::testing::WithParamInterface<RepaintCase> {};
+} // namespace
+
+TEST_P (TickRepaint, WhenWhatItShowsChanges)
+{
+    use (singleLine, 3.0);
+    panel->setVisible (true); // a hidden component takes no repaint
+    auto* counter = new RepaintCounter();
+    panel->setCachedComponentImage (counter); // owned by the panel, which repaints once for it
+    counter->count = 0;
+
+    GetParam().change (processor);
+    probe->tick();
+    EXPECT_EQ (counter->count, GetParam().expectedRepaints);
+}
+
+INSTANTIATE_TEST_SUITE_P (Display, TickRepaint, ::testing::Values (
+    RepaintCase { "nothing", [] (CantabelAudioProcessor&) {}, 0 },
+    RepaintCase { "line", [] (CantabelAudioProcessor& p) { p.positionSeconds = 6.0; }, 1 },
+    RepaintCase { "style", [] (CantabelAudioProcessor& p) { p.displayStyle = teleprompter; }, 1 },
+    RepaintCase { "colour", [] (CantabelAudioProcessor& p) { p.fontColour = juce::Colour (0xffff2020); }, 1 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (DisplayPainting, ColourChangeAloneReachesThePaintedLine)
+{
+    use (singleLine, 6.0);
+    const auto isRed = [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 80 && c.getBlue() < 80; };
+    const auto redPixels = [&] (const juce::Image& image)
+    {
+        int count = 0;
+        const auto box = probe->mainLineBox();
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = box.getX(); x < box.getRight(); ++x)
+                count += isRed (image.getPixelAt (x, y)) ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ (redPixels (paint()), 0);
+
+    processor.fontColour = juce::Colour (0xffff2020);
+    probe->tick();
+    EXPECT_GT (redPixels (paint()), 500);
+}

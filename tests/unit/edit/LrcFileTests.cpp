@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -271,5 +272,77 @@ TEST_F (LrcFiles, WriteThatFailsPartWayKeepsTheOldTarget)
         EXPECT_EQ (f.log.boxes[0].options.getMessage(), "Couldn't write to \"" + target.getFullPathName() + "\".");
         EXPECT_EQ (target.loadFileAsString(), oldText);
         EXPECT_EQ (namesIn (folder), juce::StringArray ("Song.lrc"));
+    }
+}
+
+TEST_F (LrcFiles, ReplacingTheLrcFileBesideTheTypedNameAsksFirst)
+{
+    const auto target = file ("Song.lrc");
+    const auto oldBytes = bytesOf ("[00:01.00]Old words\r\nno line end at the close");
+    const auto newBytes = bytesOf ("[00:02.00]New words\r\n");
+
+    // The answer (0 is also a dismissed box), whether the plug-in window closes while the
+    // question is open, and what Song.lrc holds afterwards.
+    const struct
+    {
+        int answer;
+        bool closeFirst;
+        const juce::MemoryBlock& expected;
+    } answers[] = {
+        { 1, false, newBytes },
+        { 0, false, oldBytes },
+        { 1, true, oldBytes },
+    };
+
+    for (const auto& typed : { "Song", "Song.txt" })
+        for (const auto& a : answers)
+        {
+            SCOPED_TRACE (juce::String (typed) + " answered " + juce::String (a.answer) + (a.closeFirst ? " after closing" : ""));
+            ASSERT_TRUE (target.replaceWithData (oldBytes.getData(), oldBytes.getSize()));
+            edittest::PanelFixture f ("[00:02.00]New words\n");
+
+            f.panel->saveChosenFile (file (typed));
+            ASSERT_EQ (f.log.boxes.size(), 1u);
+            const auto box = f.log.boxes[0];
+            EXPECT_EQ (box.options.getIconType(), juce::MessageBoxIconType::WarningIcon);
+            EXPECT_EQ (box.options.getTitle(), "Save LRC File");
+            EXPECT_EQ (box.options.getMessage(), "Saving will replace the file \"" + target.getFullPathName()
+                                                     + "\". This cannot be undone. Continue?");
+            ASSERT_EQ (box.options.getNumButtons(), 2);
+            EXPECT_EQ (box.options.getButtonText (0), "Replace");
+            EXPECT_EQ (box.options.getButtonText (1), "Cancel");
+            EXPECT_EQ (box.options.getAssociatedComponent(), nullptr);
+
+            edittest::runLoopFor (50); // nothing is written while the question is open
+            EXPECT_EQ (contentsOf (target), oldBytes);
+
+            if (a.closeFirst)
+                f.closePanel();
+            box.onResult (a.answer);
+            edittest::runLoopFor (50);
+            EXPECT_EQ (contentsOf (target), a.expected);
+            EXPECT_EQ (f.log.boxes.size(), 1u);
+            EXPECT_EQ (namesIn (folder), juce::StringArray ("Song.lrc"));
+        }
+}
+
+TEST_F (LrcFiles, ReplacedFileKeepsItsPermissions)
+{
+    const auto target = file ("Song.lrc");
+
+    for (const auto mode : { 0640, 0600, 0664 })
+    {
+        SCOPED_TRACE (std::to_string (mode));
+        ASSERT_TRUE (target.replaceWithText ("[00:01.00]Old words\r\n"));
+        ASSERT_EQ (chmod (target.getFullPathName().toRawUTF8(), (mode_t) mode), 0);
+
+        edittest::PanelFixture f ("[00:02.00]New words\n");
+        f.panel->saveChosenFile (target);
+
+        struct stat after;
+        ASSERT_EQ (stat (target.getFullPathName().toRawUTF8(), &after), 0);
+        EXPECT_EQ (after.st_mode & 07777, (mode_t) mode);
+        EXPECT_EQ (target.loadFileAsString(), "[00:02.00]New words\r\n");
+        EXPECT_TRUE (f.log.boxes.empty());
     }
 }

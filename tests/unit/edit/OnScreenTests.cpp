@@ -66,27 +66,59 @@ TEST (SettingsWindows, FollowTheOpeningRule)
     }
 }
 
+namespace
+{
+/** Shows the panel on the desktop and waits for its window to have the keyboard focus, which
+    follows the window manager's focus: windows of other test programs on the same display can
+    take it. */
+bool putInFrontWithFocus (edittest::PanelFixture& f)
+{
+    f.panel->addToDesktop (0);
+    return edittest::runLoopUntil ([&f]
+    {
+        f.panel->toFront (true);
+        return f.panel->getPeer()->isFocused();
+    }, 2000);
+}
+} // namespace
+
 TEST (EditModeOnScreen, EditTextTakesAndGivesBackTheFocus)
 {
     if (! haveDisplay())
         GTEST_SKIP() << "needs an X display";
 
     edittest::PanelFixture f ("words");
-    f.panel->addToDesktop (0);
-    // Keyboard focus follows the window manager's focus, which windows of other test
-    // programs on the same display can take.
-    const bool focused = edittest::runLoopUntil ([&f]
-    {
-        f.panel->toFront (true);
-        return f.panel->getPeer()->isFocused();
-    }, 2000);
-    if (! focused)
+    if (! putInFrontWithFocus (f))
         GTEST_SKIP() << "the window manager gave the focus to another window";
 
     f.probe->setEditable (true);
     EXPECT_TRUE (f.probe->editor().hasKeyboardFocus (true));
     f.probe->setEditable (false);
     EXPECT_FALSE (f.probe->editor().hasKeyboardFocus (true));
+}
+
+TEST (EditModeOnScreen, InsertTimeGivesTheFocusBackToTheText)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    edittest::PanelFixture f ("first line\nsecond line\n");
+    if (! putInFrontWithFocus (f))
+        GTEST_SKIP() << "the window manager gave the focus to another window";
+
+    f.probe->setEditable (true);
+    f.processor.positionSeconds = 4.0;
+    // A mouse click on the button takes the focus before the button acts.
+    auto& button = f.probe->insertTime();
+    button.grabKeyboardFocus();
+    ASSERT_TRUE (button.hasKeyboardFocus (false));
+    button.triggerClick();
+    ASSERT_TRUE (edittest::runLoopUntil ([&f] { return f.processor.rawLyricText.startsWith ("[00:04.00]"); }));
+    if (! f.panel->getPeer()->isFocused())
+        GTEST_SKIP() << "another window took the focus meanwhile";
+
+    EXPECT_TRUE (f.probe->editor().hasKeyboardFocus (true));
+    EXPECT_EQ (f.probe->editor().getCaretPosition(), 21); // the start of the next line, to stamp it next
 }
 
 namespace
@@ -143,6 +175,53 @@ TEST (EditModeOnScreen, LoadWarningIsARealAlertWindowWhoseButtonsDecide)
         EXPECT_EQ (f.log.choosers.size(), choosers);
         EXPECT_EQ (f.processor.rawLyricText, "[00:01.00]Current words\n");
     }
+}
+
+TEST (EditModeOnScreen, SaveQuestionIsARealAlertWindowWhoseButtonsDecide)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    const auto folder = cantabel::test::uniqueTempChild ("cantabel-replace");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto target = folder.getChildFile ("Song.lrc");
+
+    // The button pressed, whether the panel is closed first, and what Song.lrc holds afterwards.
+    const struct
+    {
+        const char* answer;
+        bool closeFirst;
+        const char* expected;
+    } cases[] = {
+        { "Cancel", false, "[00:01.00]Old words\r\n" },
+        { "Replace", false, "[00:02.00]New words\r\n" },
+        { "Replace", true, "[00:01.00]Old words\r\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.answer) + (c.closeFirst ? " after the window closed" : ""));
+        ASSERT_TRUE (target.replaceWithText ("[00:01.00]Old words\r\n", false, false, nullptr));
+        edittest::PanelFixture f ("[00:02.00]New words\n");
+        f.panel->dialogs.showMessageBox = cantabel::EditModeDialogs::system().showMessageBox;
+
+        f.panel->saveChosenFile (folder.getChildFile ("Song"));
+        ASSERT_TRUE (edittest::runLoopUntil ([] { return shownModal<juce::AlertWindow>() != nullptr; }));
+        auto* alert = shownModal<juce::AlertWindow>();
+        EXPECT_EQ (alert->getName(), "Save LRC File");
+        EXPECT_EQ (alert->getNumButtons(), 2);
+        auto* button = buttonOf (*alert, c.answer);
+        ASSERT_NE (button, nullptr);
+
+        if (c.closeFirst)
+            f.closePanel();
+        button->triggerClick();
+        ASSERT_TRUE (edittest::runLoopUntil ([] { return shownModal<juce::AlertWindow>() == nullptr; }));
+        edittest::runLoopFor (50);
+        EXPECT_EQ (target.loadFileAsString(), c.expected);
+    }
+
+    folder.deleteRecursively();
 }
 
 namespace
