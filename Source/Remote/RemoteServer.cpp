@@ -6,7 +6,6 @@
 #include <civetweb.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
@@ -117,21 +116,32 @@ RemoteServer::~RemoteServer()
     // their sockets, so that closing the window would stall the message thread for that long:
     // the workers' sockets are shut down, which ends each wait at once, and connections of our
     // own do the same for the listener. Both are repeated for connections accepted meanwhile.
-    std::atomic<bool> stopped { false };
-    std::thread waker ([this, &stopped]
+    std::mutex wakerMutex;
+    std::condition_variable wakerCondition;
+    bool stopped = false;
+    std::thread waker ([&]
     {
-        while (! stopped.load())
+        std::unique_lock<std::mutex> lock (wakerMutex);
+
+        while (! stopped)
         {
+            lock.unlock();
             connections->cutAll();
             juce::StreamingSocket socket;
             socket.connect ("127.0.0.1", port, 100);
             socket.close();
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            lock.lock();
+            wakerCondition.wait_for (lock, std::chrono::milliseconds (20), [&] { return stopped; });
         }
     });
 
     mg_stop (context);
-    stopped = true;
+
+    {
+        const std::lock_guard<std::mutex> lock (wakerMutex);
+        stopped = true;
+    }
+    wakerCondition.notify_all();
     waker.join();
 }
 
