@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -156,20 +157,29 @@ void ConnectionWatch::forEachSocket (Action&& action) const
     ::closedir (folder);
 }
 
-// The watch's thread: while any connection waits for its request, it looks for the port's
-// sockets that are not served, notes when each was first seen, and shuts down those that have
-// waited for `requestTime`. Otherwise it sleeps until the library hands over a new connection.
+// The watch's thread: while any connection waits for its request, it looks at the port's
+// sockets that are not served and shuts down those that have waited for `requestTime`, counted
+// from when each was first seen or was last taken up from the library's queue. Otherwise it
+// sleeps until the library hands over a new connection.
 void ConnectionWatch::closeQuietConnections()
 {
     using Clock = std::chrono::steady_clock;
-    std::unordered_map<std::uint64_t, Clock::time_point> firstSeen, stillThere;
+
+    struct Unserved
+    {
+        Clock::time_point since;
+        bool queued = false; // holds bytes that no worker has read: it waits for a worker
+        bool cut = false;
+    };
+
+    std::unordered_map<std::uint64_t, Unserved> known, stillThere;
     std::unique_lock<std::mutex> lock (mutex);
 
     while (! quitting)
     {
         if (waiting == 0)
         {
-            firstSeen.clear();
+            known.clear();
             wake.wait (lock, [this] { return quitting || waiting > 0; });
             continue;
         }
@@ -183,17 +193,35 @@ void ConnectionWatch::closeQuietConnections()
             if (served.count (peer) != 0)
                 return;
 
-            const auto seen = firstSeen.find (peer);
-            const auto since = seen != firstSeen.end() ? seen->second : now;
-            stillThere.emplace (peer, since);
+            int unread = 0;
+            ::ioctl (fd, FIONREAD, &unread);
 
-            if (now - since >= requestTime)
-                ::shutdown (fd, SHUT_RDWR);
-            else
-                next = std::min (next, since + requestTime);
+            const auto found = known.find (peer);
+            auto socket = found != known.end() ? found->second : Unserved { now };
+
+            // A worker has just read its request and may be waiting for the lock to say so.
+            if (socket.queued && unread == 0)
+                socket.since = now;
+
+            socket.queued = unread > 0;
+
+            if (! socket.queued && ! socket.cut)
+            {
+                if (now - socket.since >= requestTime)
+                {
+                    ::shutdown (fd, SHUT_RDWR);
+                    socket.cut = true;
+                }
+                else
+                {
+                    next = std::min (next, socket.since + requestTime);
+                }
+            }
+
+            stillThere.emplace (peer, socket);
         });
 
-        firstSeen.swap (stillThere);
+        known.swap (stillThere);
         wake.wait_until (lock, next, [this] { return quitting; });
     }
 }

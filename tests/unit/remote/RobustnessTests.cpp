@@ -198,6 +198,19 @@ TEST (HeldWorkers, ConnectionWithoutACompleteRequestIsClosed)
     EXPECT_NE (getWithin (server->port, "/status", promptMs).find (R"({"state":"ok","v":1})"), std::string::npos);
 }
 
+TEST (HeldWorkers, RequestQueuedBehindQuietConnectionsIsAnsweredOnceTheyAreClosed)
+{
+    // More quiet connections than workers: the request waits in the library's queue until the
+    // quiet ones are closed, in one go with most of them. The first one comes earlier, so that
+    // the rest and the request are first seen together; the pause only makes that likely.
+    const auto server = startServer();
+    ASSERT_TRUE (server->isRunning());
+    const auto first = quietConnections (server->port, 1);
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    const auto quiet = quietConnections (server->port, 47);
+    EXPECT_NE (getWithin (server->port, "/status", 5000).find (R"({"state":"ok","v":1})"), std::string::npos);
+}
+
 TEST (HeldWorkers, StopReturnsAtOnceAndEndsEveryConnection)
 {
     const struct { const char* name; int quiet, halfSent, stuck; } cases[] = {
