@@ -19,9 +19,10 @@ struct mg_connection;
     its request within `requestTime`, the stream that an admission evicts, and at the stop every
     connection. A shut-down socket wakes its worker at once from any read or write.
 
-    The library closes a socket only after its connection-close callback, which takes this
-    object's lock; every search and shutdown holds that lock, so a socket found is still the one
-    that was matched when it is shut down. */
+    The library closes a socket only after its connection-close callback (the library's header
+    tells the callback called before the close from the one called after it), and that callback
+    takes this object's lock; every search and shutdown holds the lock, so a socket found is
+    still the one that was matched when it is shut down. */
 class ConnectionWatch
 {
 public:
@@ -41,7 +42,8 @@ public:
     /** Shuts down every connection of the port. */
     void cutAll();
 
-    /** How long after its acceptance a connection may go without a complete request. */
+    /** How long a connection may go without a complete request, counted from when it was first
+        seen or, if it waited in the library's queue with bytes unread, from when a worker took it. */
     static constexpr std::chrono::milliseconds requestTime { 2000 };
 
 private:
