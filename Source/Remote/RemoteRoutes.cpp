@@ -1,11 +1,17 @@
 #include "RemoteServer.h"
 
 #include "Clock.h"
+#include "ConnectionWatch.h"
 #include "WebClientData.h"
 
 #include <civetweb.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -57,24 +63,51 @@ void sendText (mg_connection* connection, int status, const char* reason, const 
     sendResponse (connection, status, reason, contentType, body, std::strlen (body), "", isHead);
 }
 
+/** Reads a page file whole when it is a regular file of at most 4 MiB. It is opened without
+    blocking and checked before it is read, so that a FIFO or a device of that name (or a link
+    to one) can neither hold the worker nor fill the memory. */
+bool readPageFile (const juce::File& file, std::string& bytes)
+{
+    constexpr off_t largest = 4 << 20;
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    struct stat info {};
+    bool whole = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= largest;
+
+    if (whole)
+    {
+        bytes.resize ((size_t) info.st_size);
+        size_t done = 0;
+
+        while (done < bytes.size())
+        {
+            const auto n = ::read (fd, &bytes[done], bytes.size() - done);
+
+            if (n > 0)
+                done += (size_t) n;
+            else if (n == 0 || errno != EINTR)
+                break;
+        }
+
+        whole = done == bytes.size();
+    }
+
+    ::close (fd);
+    return whole;
+}
+
 int sendPage (const RemoteServer& server, mg_connection* connection, const Asset& asset, bool isHead)
 {
-    if (server.devPagesDir != juce::File())
+    std::string bytes;
+
+    // Read again on every request, so that edits show on the next reload.
+    if (server.devPagesDir != juce::File() && readPageFile (server.devPagesDir.getChildFile (asset.name), bytes))
     {
-        const auto file = server.devPagesDir.getChildFile (asset.name);
-        juce::MemoryBlock bytes;
-
-        // Read again on every request, so that edits show on the next reload.
-        if (file.existsAsFile())
-        {
-            juce::FileInputStream in (file);
-
-            if (in.openedOk() && (juce::int64) in.readIntoMemoryBlock (bytes) == file.getSize())
-            {
-                sendResponse (connection, 200, "OK", asset.contentType, bytes.getData(), bytes.getSize(), "", isHead);
-                return 200;
-            }
-        }
+        sendResponse (connection, 200, "OK", asset.contentType, bytes.data(), bytes.size(), "", isHead);
+        return 200;
     }
 
     sendResponse (connection, 200, "OK", asset.contentType, asset.data, (size_t) asset.size, "", isHead);
@@ -119,13 +152,15 @@ public:
     JUCE_DECLARE_NON_COPYABLE (RemoveStreamGuard)
 };
 
-int streamEvents (RemoteServer& server, mg_connection* connection, const std::string& remoteAddr)
+int streamEvents (RemoteServer& server, mg_connection* connection, const std::string& remoteAddr, std::uint64_t peer)
 {
     auto record = std::make_shared<RemoteServer::Stream>();
     record->remoteAddr = remoteAddr;
     record->openedMs = cantabel::Clock::getMillisecondCounter();
+    record->peer = peer;
 
     bool admitted = false;
+    std::uint64_t evictedPeer = 0;
     {
         const std::lock_guard<std::mutex> lock (server.mutex);
 
@@ -155,7 +190,10 @@ int streamEvents (RemoteServer& server, mg_connection* connection, const std::st
             if (open < 3 || oldest != nullptr)
             {
                 if (open >= 3)
+                {
                     oldest->closed = true;
+                    evictedPeer = oldest->peer;
+                }
 
                 server.streams.push_back (record);
                 admitted = true;
@@ -170,6 +208,11 @@ int streamEvents (RemoteServer& server, mg_connection* connection, const std::st
     }
 
     server.condition.notify_all();
+
+    // The evicted stream's worker may be inside a write that its device no longer reads, which
+    // the library would give up only after its request time-out.
+    if (evictedPeer != 0)
+        server.connections->cut (evictedPeer);
 
     const RemoveStreamGuard removeStream (server, record);
 
@@ -245,6 +288,7 @@ int streamEvents (RemoteServer& server, mg_connection* connection, const std::st
 int handleRequest (mg_connection* connection, void* callbackData)
 {
     auto& server = *static_cast<RemoteServer*> (callbackData);
+    const auto peer = server.connections->markServed (connection);
     const auto* info = mg_get_request_info (connection);
 
     const std::string method = info != nullptr && info->request_method != nullptr ? info->request_method : "";
@@ -265,7 +309,7 @@ int handleRequest (mg_connection* connection, void* callbackData)
     }
 
     if (isEvents)
-        return streamEvents (server, connection, remoteAddr);
+        return streamEvents (server, connection, remoteAddr, peer);
 
     if (path == "/status")
     {

@@ -1,11 +1,11 @@
 #include "RemoteServer.h"
 
 #include "Clock.h"
+#include "ConnectionWatch.h"
 
 #include <civetweb.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
@@ -25,22 +25,28 @@ juce::File readDevPagesDir()
     return folder.isDirectory() ? folder : juce::File();
 }
 
-mg_context* startLibrary (int port)
+mg_context* startLibrary (int port, ConnectionWatch& connections)
 {
     // Outside 1..65535 the library would pick a port of its own (0) or reject the text by
     // rules of its own; a port that the user did not ask for must never be listened on.
     if (port < 1 || port > 65535)
         return nullptr;
 
+    // Every accepted connection holds a worker until it is closed, the spare ones that phones
+    // open ahead of need included: enough workers for a dozen devices with two spares each
+    // beside the three streams, and some left for the pages and "/status".
     const auto portText = juce::String (port);
     const char* options[] = { "listening_ports", portText.toRawUTF8(),
-                              "num_threads", "8",
+                              "num_threads", "32",
                               "enable_keep_alive", "no",
                               nullptr };
 
+    mg_callbacks callbacks {};
+    ConnectionWatch::install (callbacks);
+
     mg_init_data init {};
-    init.callbacks = nullptr;
-    init.user_data = nullptr;
+    init.callbacks = &callbacks;
+    init.user_data = &connections;
     init.configuration_options = options;
 
     return mg_start2 (&init, nullptr);
@@ -59,21 +65,36 @@ juce::String startErrorText (const mg_context* context, int port)
 struct RemoteServer::Start
 {
     juce::File pagesDir;
-    mg_context* context;
+    std::unique_ptr<ConnectionWatch> connections;
+    mg_context* context = nullptr;
 };
 
-// A braced list is evaluated in order: the variable is read before the library starts,
-// whether or not the start succeeds.
+// The variable is read before the library starts, whether or not the start succeeds; the
+// watch exists before the first connection can arrive.
+RemoteServer::Start RemoteServer::start (int port)
+{
+    Start parts;
+    parts.pagesDir = readDevPagesDir();
+    parts.connections = std::make_unique<ConnectionWatch> (port);
+    parts.context = startLibrary (port, *parts.connections);
+
+    if (parts.context == nullptr)
+        parts.connections.reset();
+
+    return parts;
+}
+
 RemoteServer::RemoteServer (int portToUse)
-    : RemoteServer (portToUse, Start { readDevPagesDir(), startLibrary (portToUse) })
+    : RemoteServer (portToUse, start (portToUse))
 {
 }
 
-RemoteServer::RemoteServer (int portToUse, const Start& start)
+RemoteServer::RemoteServer (int portToUse, Start&& parts)
     : port (portToUse),
-      startError (startErrorText (start.context, portToUse)),
-      devPagesDir (start.pagesDir),
-      context (start.context)
+      startError (startErrorText (parts.context, portToUse)),
+      devPagesDir (parts.pagesDir),
+      connections (std::move (parts.connections)),
+      context (parts.context)
 {
     if (context != nullptr)
         mg_set_request_handler (context, "/**", handleRequest, this);
@@ -91,23 +112,36 @@ RemoteServer::~RemoteServer()
     condition.notify_all();
 
     // The stream workers take the lock to remove their records before the library joins them.
-    // The library's listener looks at its stop flag only between waits of up to two seconds on
-    // the listening socket; connections of our own end each wait at once, so that closing the
-    // window does not stall the message thread for that long.
-    std::atomic<bool> stopped { false };
-    std::thread waker ([this, &stopped]
+    // The library's threads look at its stop flag only between waits of up to two seconds on
+    // their sockets, so that closing the window would stall the message thread for that long:
+    // the workers' sockets are shut down, which ends each wait at once, and connections of our
+    // own do the same for the listener. Both are repeated for connections accepted meanwhile.
+    std::mutex wakerMutex;
+    std::condition_variable wakerCondition;
+    bool stopped = false;
+    std::thread waker ([&]
     {
-        while (! stopped.load())
+        std::unique_lock<std::mutex> lock (wakerMutex);
+
+        while (! stopped)
         {
+            lock.unlock();
+            connections->cutAll();
             juce::StreamingSocket socket;
             socket.connect ("127.0.0.1", port, 100);
             socket.close();
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            lock.lock();
+            wakerCondition.wait_for (lock, std::chrono::milliseconds (20), [&] { return stopped; });
         }
     });
 
     mg_stop (context);
-    stopped = true;
+
+    {
+        const std::lock_guard<std::mutex> lock (wakerMutex);
+        stopped = true;
+    }
+    wakerCondition.notify_all();
     waker.join();
 }
 

@@ -11,6 +11,7 @@
 
 struct mg_context;
 struct mg_connection;
+class ConnectionWatch;
 
 /** The Remote Display's HTTP server: one CivetWeb context on one port, the newest "song" and
     "pos" payloads and the open event streams. Constructing it starts the server; destroying it
@@ -39,6 +40,7 @@ public:
         std::string remoteAddr;
         juce::uint32 openedMs = 0;
         bool closed = false;
+        std::uint64_t peer = 0; // the client's address and port, by which an eviction cuts the socket
     };
 
 private:
@@ -58,14 +60,16 @@ public:
     const juce::File devPagesDir;
 
 private:
+    const std::unique_ptr<ConnectionWatch> connections; // null when the start failed
     mg_context* const context;
 
-    // The page folder and the started library, found in that order before the fields are set.
+    // The page folder, the watch and the started library, made in that order before the fields are set.
     struct Start;
-    RemoteServer (int port, const Start& start);
+    static Start start (int port);
+    RemoteServer (int port, Start&& start);
 
     friend int handleRequest (mg_connection*, void*);
-    friend int streamEvents (RemoteServer&, mg_connection*, const std::string&);
+    friend int streamEvents (RemoteServer&, mg_connection*, const std::string&, std::uint64_t);
     friend class RemoveStreamGuard;
     friend struct RemoteServerTestAccess; // the tests' seam: the position counter near its wrap, the stream list
 

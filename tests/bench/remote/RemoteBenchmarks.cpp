@@ -1,4 +1,5 @@
-// By hand: cantabel_remote_bench (1,000 positions, three stops); --short for the test run.
+// By hand: cantabel_remote_bench (1,000 positions, five stops of each kind, three /status
+// measurements per count of quiet connections); --short for the test run.
 
 #include "RemoteTestSupport.h"
 
@@ -126,6 +127,60 @@ void stopWithThreeStreams (benchmark::State& state)
 
     state.counters["streams_end_ms"] = endedMs / (double) state.iterations();
 }
+
+// The destruction of a server while connections hold its workers: quiet ones that never sent a
+// request, half-sent requests, and streams that stopped reading in the middle of a write.
+struct Held
+{
+    int quiet, halfSent, stuck;
+};
+
+void stopWithHeldWorkers (benchmark::State& state, Held held)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto server = startServer();
+        auto quiet = quietConnections (server->port, held.quiet);
+        auto halfSent = quietConnections (server->port, held.halfSent, halfSentRequest);
+        auto stuck = stuckStreams (*server, held.stuck);
+        // Time for the library to hand the connections to its workers.
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        state.ResumeTiming();
+
+        server.reset();
+    }
+}
+
+// The first "/status" after that many quiet connections from twelve devices were opened.
+void statusLatency (benchmark::State& state)
+{
+    const int quietCount = (int) state.range (0);
+    std::vector<double> latencies;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const auto server = startServer();
+        const auto quiet = quietConnections (server->port, quietCount);
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        state.ResumeTiming();
+
+        const auto start = std::chrono::steady_clock::now();
+        Client client (server->port);
+        client.send ("GET /status HTTP/1.1\r\n\r\n");
+
+        // Longer than the library's own request time-out, after which quiet connections go.
+        if (! client.readToEnd (40000) || client.received.rfind ("HTTP/1.1 200 OK\r\n", 0) != 0)
+            return state.SkipWithError ("no answer to /status");
+
+        latencies.push_back (Microseconds (std::chrono::steady_clock::now() - start).count() / 1000.0);
+    }
+
+    std::sort (latencies.begin(), latencies.end());
+    state.counters["median_ms"] = latencies[latencies.size() / 2];
+    state.counters["max_ms"] = latencies.back();
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -146,6 +201,24 @@ int main (int argc, char** argv)
         ->Iterations (shortRun ? 1 : 5)->Unit (benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark ("Stop/ThreeStreams", stopWithThreeStreams)
         ->Iterations (shortRun ? 1 : 5)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+    const struct { const char* name; Held held; } stops[] = {
+        { "Stop/OneQuiet", { 1, 0, 0 } },
+        { "Stop/ThreeQuiet", { 3, 0, 0 } },
+        { "Stop/OneHalfSent", { 0, 1, 0 } },
+        { "Stop/ThreeHalfSent", { 0, 3, 0 } },
+        { "Stop/OneStuckStream", { 0, 0, 1 } },
+        { "Stop/ThreeStuckStreams", { 0, 0, 3 } },
+        { "Stop/ThreeOfEach", { 3, 3, 3 } },
+    };
+
+    for (const auto& stop : stops)
+        benchmark::RegisterBenchmark (stop.name, stopWithHeldWorkers, stop.held)
+            ->Iterations (shortRun ? 1 : 5)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+    benchmark::RegisterBenchmark ("StatusLatency/Quiet", statusLatency)
+        ->Arg (0)->Arg (8)->Arg (24)->Arg (48)
+        ->Iterations (shortRun ? 1 : 3)->Unit (benchmark::kMillisecond)->UseRealTime();
 
     int count = (int) args.size();
     benchmark::Initialize (&count, args.data());

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace remote_test
 {
@@ -58,6 +59,10 @@ inline std::unique_ptr<RemoteServer> startServer()
 // Upper bounds only: a wait ends as soon as its condition holds, so they are generous enough
 // for a loaded machine.
 constexpr int patientMs = 20000;
+
+// For answers that need milliseconds: well below the time that a quiet connection may hold a
+// worker, and far below the library's own 30 s request time-out.
+constexpr int promptMs = 1000;
 
 /** Polls until the check holds, at most about timeoutMs. */
 inline bool eventually (const std::function<bool()>& check, int timeoutMs = patientMs)
@@ -207,6 +212,14 @@ inline std::string get (int port, const std::string& path, const char* method = 
     return request (port, std::string (method) + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
 }
 
+/** The whole answer to a GET of the path when it has ended within the time, else empty. */
+inline std::string getWithin (int port, const std::string& path, int timeoutMs)
+{
+    Client client (port);
+    client.send ("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    return client.readToEnd (timeoutMs) ? client.received : std::string();
+}
+
 /** An event stream from a source address, read until its head has arrived (it is admitted by then). */
 inline std::unique_ptr<Client> openStream (int port, const char* source = "127.0.0.1", int receiveBuffer = 0)
 {
@@ -214,6 +227,54 @@ inline std::unique_ptr<Client> openStream (int port, const char* source = "127.0
     client->send ("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     client->readUntil ("\r\n\r\n");
     return client;
+}
+
+/** The source address of device i of twelve: 127.0.0.10 to 127.0.0.21. */
+inline std::string device (int i)
+{
+    return "127.0.0." + std::to_string (10 + i % 12);
+}
+
+/** Connections from the twelve devices in turn that send the bytes, if any, and then nothing more,
+    as phones do with the spare connections they open ahead of need. */
+inline std::vector<std::unique_ptr<Client>> quietConnections (int port, int count, const std::string& bytes = {})
+{
+    std::vector<std::unique_ptr<Client>> clients;
+
+    for (int i = 0; i < count; ++i)
+    {
+        clients.push_back (std::make_unique<Client> (port, device (i).c_str()));
+
+        if (! bytes.empty())
+            clients.back()->send (bytes);
+    }
+
+    return clients;
+}
+
+constexpr const char* halfSentRequest = "GET /status HTTP/1.1\r\nHost: 127.";
+
+/** A song far larger than the socket buffers: a worker stays in its write until the client reads. */
+inline juce::String hugeSong()
+{
+    return "{\"s\": \"" + juce::String::repeatedString ("x", 16 << 20) + "\"}";
+}
+
+/** Streams from 127.0.0.2 onwards whose readers stop reading in the middle of a huge song, so that
+    each worker stays inside its write. */
+inline std::vector<std::unique_ptr<Client>> stuckStreams (RemoteServer& server, int count)
+{
+    std::vector<std::unique_ptr<Client>> streams;
+
+    for (int i = 0; i < count; ++i)
+        streams.push_back (openStream (server.port, ("127.0.0." + std::to_string (2 + i)).c_str(), 4096));
+
+    server.setSong (hugeSong());
+
+    for (auto& stream : streams)
+        stream->readUntil ("event: song\n");
+
+    return streams;
 }
 
 constexpr const char* streamHead = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream; charset=utf-8\r\n"

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 using namespace remote_test;
@@ -153,5 +155,100 @@ TEST (Load, PagesAndStatusWhileThreeStreamsFollowPositions)
         EXPECT_FALSE (stream->ended);
         EXPECT_EQ (lastSeq (stream->received), newest.load());
         EXPECT_EQ (countOf (stream->received, "event: song\n"), 1);
+    }
+}
+
+TEST (HeldWorkers, QuietConnectionsDoNotDelayPagesOrStatus)
+{
+    // Phones open spare connections ahead of need and let them sit.
+    const struct { int streams, quiet; } cases[] = { { 0, 8 }, { 3, 24 } };
+
+    for (const auto& c : cases)
+    {
+        const auto server = startServer();
+        ASSERT_TRUE (server->isRunning());
+        const int port = server->port;
+        std::vector<std::unique_ptr<Client>> streams;
+
+        for (int i = 0; i < c.streams; ++i)
+            streams.push_back (openStream (port, ("127.0.0." + std::to_string (2 + i)).c_str()));
+
+        const auto quiet = quietConnections (port, c.quiet);
+        const auto state = c.streams == 3 ? R"({"state":"full","v":1})" : R"({"state":"ok","v":1})";
+
+        EXPECT_NE (getWithin (port, "/status", promptMs).find (state), std::string::npos) << c.quiet;
+        EXPECT_EQ (getWithin (port, "/", promptMs).rfind ("HTTP/1.1 200 OK\r\n", 0), 0u) << c.quiet;
+    }
+}
+
+TEST (HeldWorkers, ConnectionWithoutACompleteRequestIsClosed)
+{
+    const auto server = startServer();
+    ASSERT_TRUE (server->isRunning());
+    auto quiet = quietConnections (server->port, 1);
+    auto halfSent = quietConnections (server->port, 1, halfSentRequest);
+
+    // A few seconds at most, against the library's 30 s.
+    for (auto* client : { quiet.front().get(), halfSent.front().get() })
+    {
+        EXPECT_TRUE (client->readToEnd (5000));
+        EXPECT_EQ (client->received, "");
+    }
+
+    EXPECT_NE (getWithin (server->port, "/status", promptMs).find (R"({"state":"ok","v":1})"), std::string::npos);
+}
+
+TEST (HeldWorkers, RequestQueuedBehindQuietConnectionsIsAnsweredOnceTheyAreClosed)
+{
+    // More quiet connections than workers: the request waits in the library's queue until the
+    // quiet ones are closed, in one go with most of them. The first one comes earlier, so that
+    // the rest and the request are first seen together; the pause only makes that likely.
+    const auto server = startServer();
+    ASSERT_TRUE (server->isRunning());
+    const auto first = quietConnections (server->port, 1);
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    const auto quiet = quietConnections (server->port, 47);
+    EXPECT_NE (getWithin (server->port, "/status", 5000).find (R"({"state":"ok","v":1})"), std::string::npos);
+}
+
+TEST (HeldWorkers, StopReturnsAtOnceAndEndsEveryConnection)
+{
+    const struct { const char* name; int quiet, halfSent, stuck; } cases[] = {
+        { "quiet", 4, 0, 0 },
+        { "half-sent", 0, 1, 0 },
+        { "stuck streams", 0, 0, 3 },
+        { "three of each", 3, 3, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto server = startServer();
+        ASSERT_TRUE (server->isRunning());
+        const auto stuck = stuckStreams (*server, c.stuck);
+        const auto quiet = quietConnections (server->port, c.quiet);
+        const auto halfSent = quietConnections (server->port, c.halfSent, halfSentRequest);
+
+        // The destruction runs beside the test, so that a stop that hangs shows as a failure.
+        std::mutex mutex;
+        std::condition_variable condition;
+        bool stopped = false;
+        std::thread stopper ([&]
+        {
+            server.reset();
+            const std::lock_guard<std::mutex> lock (mutex);
+            stopped = true;
+            condition.notify_all();
+        });
+
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            EXPECT_TRUE (condition.wait_for (lock, std::chrono::milliseconds (promptMs), [&] { return stopped; })) << c.name;
+        }
+
+        stopper.join();
+
+        for (const auto* group : { &quiet, &halfSent, &stuck })
+            for (const auto& client : *group)
+                EXPECT_TRUE (client->readToEnd (promptMs)) << c.name;
     }
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 
 using namespace remote_test;
 
@@ -182,5 +185,70 @@ TEST (PagesFolder, IgnoredUnlessAnAbsoluteFolder)
         const PagesDirectory variable (value);
         const RemoteServer server (freePort());
         EXPECT_EQ (server.devPagesDir, juce::File()) << value;
+    }
+}
+
+TEST (PagesFolder, OnlyRegularFilesOfBoundedSizeAreServed)
+{
+    const juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto linked = folder.getChildFile ("linked.js");
+    ASSERT_TRUE (linked.replaceWithData ("var linked = 1;\n", 16));
+
+    const PagesDirectory variable (folder.getFullPathName());
+    const auto server = startServer();
+    ASSERT_TRUE (server->isRunning());
+
+    const std::string css (BinaryData::remote_css, (size_t) BinaryData::remote_cssSize);
+    const std::string js (BinaryData::remote_js, (size_t) BinaryData::remote_jsSize);
+    const auto cssPath = folder.getChildFile ("remote.css").getFullPathName().toStdString();
+    const auto jsFile = folder.getChildFile ("remote.js");
+    const auto jsPath = jsFile.getFullPathName().toStdString();
+    const auto jsHead = [] (size_t n) { return head (200, "OK", "application/javascript; charset=utf-8", n); };
+    constexpr off_t limit = 4 << 20;
+
+    // A FIFO nobody writes to would hold the worker, and the stop, in its open; a writer that
+    // comes and goes lets such an open return before the folder goes.
+    ASSERT_EQ (::mkfifo (cssPath.c_str(), 0600), 0);
+    struct Cleanup
+    {
+        ~Cleanup()
+        {
+            const int fd = ::open (fifo.c_str(), O_WRONLY | O_NONBLOCK);
+
+            if (fd >= 0)
+                ::close (fd);
+
+            folder.deleteRecursively();
+        }
+
+        std::string fifo;
+        juce::File folder;
+    } const cleanup { cssPath, folder };
+
+    // Compared whole, but reported by length: the bodies are long.
+    const auto expectAnswer = [&] (const std::string& path, const std::string& expected, const char* name)
+    {
+        const auto answer = getWithin (server->port, path, promptMs * 5);
+        EXPECT_TRUE (answer == expected) << name << ": " << answer.size() << " bytes, " << answer.substr (0, answer.find ("\r\n\r\n"));
+    };
+
+    expectAnswer ("/remote.css", head (200, "OK", "text/css; charset=utf-8", css.size()) + css, "FIFO");
+
+    const struct { const char* name; std::function<bool()> make; std::string answer; } cases[] = {
+        { "link to a device", [&] { return ::symlink ("/dev/null", jsPath.c_str()) == 0; }, jsHead (js.size()) + js },
+        { "link to a regular file", [&] { return ::symlink (linked.getFullPathName().toRawUTF8(), jsPath.c_str()) == 0; },
+          jsHead (16) + "var linked = 1;\n" },
+        { "largest size", [&] { return jsFile.create() && ::truncate (jsPath.c_str(), limit) == 0; },
+          jsHead ((size_t) limit) + std::string ((size_t) limit, '\0') },
+        { "too large", [&] { return jsFile.create() && ::truncate (jsPath.c_str(), limit + 1) == 0; }, jsHead (js.size()) + js },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (c.make()) << c.name;
+        expectAnswer ("/remote.js", c.answer, c.name);
+        ASSERT_EQ (::unlink (jsPath.c_str()), 0) << c.name;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -34,12 +35,6 @@ struct RemoteServerTestAccess
 
 namespace
 {
-// A song far larger than the socket buffers: a worker stays in its write until the client reads.
-juce::String hugeSong()
-{
-    return "{\"s\": \"" + juce::String::repeatedString ("x", 16 << 20) + "\"}";
-}
-
 /** Replaces the millisecond counter that stamps new streams, while it lives. */
 struct FakeCounter
 {
@@ -188,14 +183,31 @@ TEST_F (Streams, EvictedStreamInTheMiddleOfAWriteIsNotCounted)
 
     auto newer = openStream (port, "127.0.0.2");
     EXPECT_EQ (newer->received, streamHead);
-    EXPECT_EQ (RemoteServerTestAccess::streamRecords (*server), 4u);
     EXPECT_EQ (server->countActiveStreams(), 3);
     EXPECT_NE (status().find ("full"), std::string::npos);
 
-    // Its write fails once the device goes, and only then does its record go.
-    evicted->close();
-    EXPECT_TRUE (eventually ([&] { return RemoteServerTestAccess::streamRecords (*server) == 3; }));
+    // Its write is cut short, though its device neither reads on nor goes.
+    EXPECT_TRUE (eventually ([&] { return RemoteServerTestAccess::streamRecords (*server) == 3; }, promptMs));
     EXPECT_EQ (server->countActiveStreams(), 3);
+    EXPECT_TRUE (evicted->readToEnd());
+}
+
+TEST_F (Streams, EachEvictedStreamLetsGoOfItsWorkerInTheMiddleOfAWrite)
+{
+    // One device opens stream after stream and reads none of them past the start of a huge song;
+    // from the fourth on, each evicts the oldest.
+    server->setSong (hugeSong());
+    std::vector<std::unique_ptr<Client>> stuck;
+
+    for (size_t i = 0; i < 8; ++i)
+    {
+        stuck.push_back (openStream (port, "127.0.0.2", 4096));
+        ASSERT_TRUE (stuck.back()->readUntil ("event: song\n")) << i;
+        ASSERT_TRUE (eventually ([&] { return RemoteServerTestAccess::streamRecords (*server) == std::min (i + 1, size_t (3)); },
+                                 promptMs)) << i;
+    }
+
+    EXPECT_NE (getWithin (port, "/status", promptMs).find (R"({"state":"full","v":1})"), std::string::npos);
 }
 
 TEST_F (Streams, StopEndsEveryStream)
