@@ -105,6 +105,24 @@ void BM_ParseDisplayText (benchmark::State& state)
 BENCHMARK (BM_ParseTimedLines)->Arg (5000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ParseDisplayText)->Arg (5000)->Unit (benchmark::kMillisecond);
 
+/** A project's restore: the saved state of a song with the given number of lines read back. */
+void BM_RestoreState (benchmark::State& state)
+{
+    CantabelAudioProcessor source;
+    source.setLyricText (song ((int) state.range (0)));
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+
+    CantabelAudioProcessor target;
+    for (auto _ : state)
+    {
+        target.setStateInformation (block.getData(), (int) block.getSize());
+        benchmark::DoNotOptimize (target.timedLines.data());
+    }
+    state.SetBytesProcessed (state.iterations() * (juce::int64) block.getSize());
+}
+BENCHMARK (BM_RestoreState)->Arg (200)->Unit (benchmark::kMicrosecond);
+
 /** The console report, plus the cost of the processor's block over the bare pass-through. */
 class RatioReporter final : public benchmark::ConsoleReporter
 {
