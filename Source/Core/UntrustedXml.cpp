@@ -68,7 +68,15 @@ std::optional<std::string> withReferencesMended (std::string_view text, Mend men
     std::optional<std::string> result;
     std::size_t copied = 0;
 
-    for (auto pos = text.find_first_of ("<&"); pos < text.size(); pos = text.find_first_of ("<&", pos))
+    // A plain loop: the library's find_first_of looks each character up in the set on its own.
+    const auto nextMarkup = [&text] (std::size_t from)
+    {
+        while (from < text.size() && text[from] != '<' && text[from] != '&')
+            ++from;
+        return from;
+    };
+
+    for (auto pos = nextMarkup (0); pos < text.size(); pos = nextMarkup (pos))
     {
         if (text[pos] == '<')
         {
@@ -169,21 +177,24 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* utf8, std::size
     text = text.substr (0, text.find ('\0'));
 
     // The framework's writer puts references to control characters into the text, which XML
-    // 1.0 does not allow; the strict parser judges everything else.
-    const auto forGate = withReferencesMended (text, [] (const Reference& r)
-                                               { return isXmlChar (r.codePoint) ? std::nullopt : std::optional (replacementReference); });
+    // 1.0 does not allow; the strict parser judges everything else. The framework's reader
+    // stores any number as a character and reads at most 8 hexadecimal or 12 decimal digits,
+    // while 7 digits hold every code point.
+    const auto readerMisreads = [] (const Reference& r) { return ! isUnicodeScalar (r.codePoint) || r.digits > 7; };
+    bool anyMisread = false;
+    const auto forGate = withReferencesMended (text, [&] (const Reference& r)
+    {
+        anyMisread = anyMisread || readerMisreads (r);
+        return isXmlChar (r.codePoint) ? std::nullopt : std::optional (replacementReference);
+    });
     if (! passesGate (forGate ? std::string_view (*forGate) : text))
         return {};
 
-    // The framework's reader stores any number as a character and reads at most 8 hexadecimal
-    // or 12 decimal digits; 7 digits hold every code point.
-    const auto forReader = withReferencesMended (text, [] (const Reference& r) -> std::optional<std::string>
+    const auto forReader = ! anyMisread ? std::nullopt : withReferencesMended (text, [&] (const Reference& r)
     {
-        if (! isUnicodeScalar (r.codePoint))
-            return replacementReference;
-        if (r.digits > 7)
-            return "&#" + std::to_string (r.codePoint) + ";";
-        return std::nullopt;
+        if (! readerMisreads (r))
+            return std::optional<std::string>();
+        return std::optional (isUnicodeScalar (r.codePoint) ? "&#" + std::to_string (r.codePoint) + ";" : replacementReference);
     });
     const auto readable = forReader ? std::string_view (*forReader) : text;
     return juce::parseXML (juce::String::fromUTF8 (readable.data(), (int) readable.size()));
