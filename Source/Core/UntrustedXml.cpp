@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
