@@ -82,6 +82,34 @@ int textToInt (const juce::String& text)
     return value > std::numeric_limits<int>::max() ? 0 : (int) value;
 }
 
+/** A double in the framework's conversion, but with an exponent of more than four digits held
+    at 9999 (so still 0 or infinity), where the framework's reader would overflow an int. */
+double textToDouble (const juce::String& text)
+{
+    // The part that the framework reads before an exponent: blanks, a sign, digits, one point.
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    if (*p == '-' || *p == '+')
+        ++p;
+    for (bool point = false; p.isDigit() || (! point && *p == '.'); ++p)
+        point = point || *p == '.';
+
+    if (*p != 'e' && *p != 'E')
+        return text.getDoubleValue();
+    ++p;
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    const auto digits = p;
+    while (*p == '0')
+        ++p;
+    auto end = p;
+    while (end.isDigit())
+        ++end;
+    if (end.getAddress() - p.getAddress() <= 4)
+        return text.getDoubleValue();
+    return (juce::String (text.getCharPointer(), digits) + "9999").getDoubleValue();
+}
+
 int textToStyle (const juce::String& text)
 {
     if (text == "scrolling" || text == "1")
@@ -133,7 +161,7 @@ void CantabelAudioProcessor::setStateInformation (const void* data, int sizeInBy
     fontFamily = state.getProperty (keys::fontFamily, fontFamily).toString();
     fontColour = textToColour (state.getProperty (keys::fontColour, colourToText (fontColour)).toString());
     if (state.hasProperty (keys::editFontSize))
-        if (const auto size = (double) state[keys::editFontSize]; std::isfinite (size))
+        if (const auto size = textToDouble (state[keys::editFontSize].toString()); std::isfinite (size))
             editFontSize = (float) juce::jlimit (minFontSize, maxFontSize, size);
     displayBackgroundColour = textToColour (state.getProperty (keys::displayBackgroundColour,
                                                                colourToText (displayBackgroundColour)).toString());

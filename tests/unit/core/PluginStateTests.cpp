@@ -511,6 +511,12 @@ TEST (StateReading, NumbersOutsideTheirRangeReadSanely)
         { "editFontSize", "200.5", 200.0 },
         { "editFontSize", "1e30", 200.0 },
         { "editFontSize", "1e300", 200.0 },
+        // Exponents too long for an int: still infinity or 0, and the leading zeros do not count.
+        { "editFontSize", "1e2147483648", 22.5 },
+        { "editFontSize", "1e99999999999", 22.5 },
+        { "editFontSize", "1e-2147483648", 6.0 },
+        { "editFontSize", " +1.5E-99999999999x", 6.0 },
+        { "editFontSize", "2e000000000000000001", 20.0 },
         // Ports that do not fit an int read as 0, as a non-numeric one does.
         { "remoteServerPort", "4294967376", 0 },
         { "remoteServerPort", "2147483648", 0 },
