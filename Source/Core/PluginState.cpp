@@ -1,9 +1,12 @@
 // The saved plug-in state "CantabelState": written as the framework's binary XML block,
-// read leniently (missing keys keep the current value, sizes are clamped).
+// read only when a strict parser finds its XML well-formed, then leniently (missing keys keep
+// the current value, sizes are clamped).
 
 #include "CantabelAudioProcessor.h"
+#include "UntrustedXml.h"
 
-#include <cstring>
+#include <cmath>
+#include <limits>
 
 namespace
 {
@@ -28,6 +31,7 @@ namespace keys
 } // namespace keys
 
 constexpr int minWidth = 560, maxWidth = 3000, minHeight = 470, maxHeight = 2000;
+constexpr double minFontSize = 6.0, maxFontSize = 200.0; // the sizes that Font Settings offers
 
 juce::String colourToText (juce::Colour c) { return juce::String::toHexString (c.getARGB()); }
 
@@ -43,61 +47,67 @@ juce::String styleToText (int style)
     }
 }
 
-/** Whether the framework's XML reader can be trusted with this text. It runs past the end of
-    text that is not valid UTF-8, never returns from a processing instruction followed by text
-    inside an element, and recurses once per element (and through document-type entities) until
-    the stack runs out. Texts that could lead there count as unreadable XML: invalid UTF-8, a
-    processing instruction after the first element starts, a document type declaration, or more
-    elements than the reader's stack can take. A state this plug-in wrote is never one of them. */
-bool xmlTextIsSafeToParse (const char* text, int numBytes)
+/** The XML text of a block in the framework's binary form (its getXmlFromBinary rule: more than
+    8 bytes, the magic, then a positive length word), read through the strict gate. */
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
 {
-    if (! juce::CharPointer_UTF8::isValidString (text, numBytes))
-        return false;
-
-    constexpr int maxElements = 2000;
-    const char* const end = text + numBytes;
-    int elements = 0;
-
-    // Bytes, not characters: '<' never occurs inside a multi-byte sequence. Quotes are not
-    // honoured on purpose, since the reader itself does not always honour them.
-    for (const char* p = text; p < end && *p != 0; ++p)
-    {
-        if (*p != '<')
-            continue;
-
-        const auto followedBy = [p, end] (const char* s)
-        {
-            const auto n = std::strlen (s);
-            return (size_t) (end - p - 1) >= n && std::memcmp (p + 1, s, n) == 0;
-        };
-
-        if (followedBy ("?"))
-        {
-            if (elements > 0)
-                return false;
-        }
-        else if (followedBy ("!"))
-        {
-            if (! followedBy ("!--") && ! followedBy ("![CDATA["))
-                return false;
-        }
-        else if (! followedBy ("/") && ++elements > maxElements)
-        {
-            return false;
-        }
-    }
-    return true;
-}
-
-/** The XML text of a block in the framework's binary form, checked as above; blocks that the
-    framework itself refuses pass through to be refused there. */
-bool blockIsSafeToParse (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= 8)
-        return true;
+    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return {};
     const auto* bytes = static_cast<const char*> (data);
     const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-    return length <= 0 || xmlTextIsSafeToParse (bytes + 8, juce::jmin (sizeInBytes - 8, length));
+    if (length <= 0)
+        return {};
+    return parseUntrustedXml (bytes + 8, (size_t) juce::jmin (sizeInBytes - 8, length));
+}
+
+/** An int in the framework's conversion (blanks, an optional minus, decimal digits), but 0
+    for a number that does not fit, where the framework's would wrap. */
+int textToInt (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+
+    juce::int64 magnitude = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+    {
+        magnitude = magnitude * 10 + (*p - '0');
+        if (magnitude > (juce::int64) std::numeric_limits<int>::max() + 1)
+            return 0;
+    }
+
+    const auto value = negative ? -magnitude : magnitude;
+    return value > std::numeric_limits<int>::max() ? 0 : (int) value;
+}
+
+/** A double in the framework's conversion, but with an exponent of more than four digits held
+    at 9999 (so still 0 or infinity), where the framework's reader would overflow an int. */
+double textToDouble (const juce::String& text)
+{
+    // The part that the framework reads before an exponent: blanks, a sign, digits, one point.
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    if (*p == '-' || *p == '+')
+        ++p;
+    for (bool point = false; p.isDigit() || (! point && *p == '.'); ++p)
+        point = point || *p == '.';
+
+    if (*p != 'e' && *p != 'E')
+        return text.getDoubleValue();
+    ++p;
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    const auto digits = p;
+    while (*p == '0')
+        ++p;
+    auto end = p;
+    while (end.isDigit())
+        ++end;
+    if (end.getAddress() - p.getAddress() <= 4)
+        return text.getDoubleValue();
+    return (juce::String (text.getCharPointer(), digits) + "9999").getDoubleValue();
 }
 
 int textToStyle (const juce::String& text)
@@ -134,10 +144,7 @@ void CantabelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void CantabelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! blockIsSafeToParse (data, sizeInBytes))
-        return;
-
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateXml (data, sizeInBytes);
     if (xml == nullptr)
         return;
 
@@ -153,7 +160,9 @@ void CantabelAudioProcessor::setStateInformation (const void* data, int sizeInBy
     rawLyricText = state.getProperty (keys::rawLyricText, juce::String()).toString();
     fontFamily = state.getProperty (keys::fontFamily, fontFamily).toString();
     fontColour = textToColour (state.getProperty (keys::fontColour, colourToText (fontColour)).toString());
-    editFontSize = (float) (double) state.getProperty (keys::editFontSize, (double) editFontSize);
+    if (state.hasProperty (keys::editFontSize))
+        if (const auto size = textToDouble (state[keys::editFontSize].toString()); std::isfinite (size))
+            editFontSize = (float) juce::jlimit (minFontSize, maxFontSize, size);
     displayBackgroundColour = textToColour (state.getProperty (keys::displayBackgroundColour,
                                                                colourToText (displayBackgroundColour)).toString());
     displayStyle = textToStyle (state.getProperty (keys::displayStyle, "singleLine").toString());
@@ -164,7 +173,8 @@ void CantabelAudioProcessor::setStateInformation (const void* data, int sizeInBy
     displayModeWindowWidth = readInt (keys::displayModeWindowWidth, displayModeWindowWidth, minWidth, maxWidth);
     displayModeWindowHeight = readInt (keys::displayModeWindowHeight, displayModeWindowHeight, minHeight, maxHeight);
     remoteServerEnabled = (bool) state.getProperty (keys::remoteServerEnabled, remoteServerEnabled);
-    remoteServerPort = (int) state.getProperty (keys::remoteServerPort, remoteServerPort);
+    if (state.hasProperty (keys::remoteServerPort))
+        remoteServerPort = textToInt (state[keys::remoteServerPort].toString());
 
     reparseLyrics();
     restoreCount.fetch_add (1);

@@ -20,13 +20,13 @@ public:
     JsonWriter& key (const char* name)
     {
         separate();
-        quoted (name);
+        quoted (juce::CharPointer_UTF8 (name));
         text += ": ";
         afterKey = true;
         return *this;
     }
 
-    JsonWriter& string (const juce::String& s) { value(); quoted (s.toRawUTF8()); return *this; }
+    JsonWriter& string (const juce::String& s) { value(); quoted (s.getCharPointer()); return *this; }
     JsonWriter& integer (int i)                { value(); text += std::to_string (i); return *this; }
     JsonWriter& boolean (bool b)               { value(); text += b ? "true" : "false"; return *this; }
 
@@ -77,13 +77,18 @@ private:
             separate();
     }
 
-    void quoted (const char* utf8)
+    /** A string's code points, escaped where JSON needs it. A text may hold numbers that are no
+        Unicode character (a loaded file's UTF-8 form of a surrogate, or of a number beyond
+        U+10FFFF); they become U+FFFD, so that the payload is always valid UTF-8. */
+    void quoted (juce::CharPointer_UTF8 s)
     {
         text += '"';
 
-        for (auto* p = reinterpret_cast<const unsigned char*> (utf8); *p != 0; ++p)
+        while (! s.isEmpty())
         {
-            switch (*p)
+            const auto c = (juce::uint32) s.getAndAdvance();
+
+            switch (c)
             {
                 case '"':  text += "\\\""; break;
                 case '\\': text += "\\\\"; break;
@@ -93,15 +98,23 @@ private:
                 case '\f': text += "\\f"; break;
                 case '\r': text += "\\r"; break;
                 default:
-                    if (*p < 0x20)
+                    if (c < 0x20)
                     {
                         char escape[8];
-                        std::snprintf (escape, sizeof (escape), "\\u%04x", (unsigned) *p);
+                        std::snprintf (escape, sizeof (escape), "\\u%04x", (unsigned) c);
                         text += escape;
+                    }
+                    else if (c < 0x80)
+                    {
+                        text += (char) c;
                     }
                     else
                     {
-                        text += (char) *p;
+                        const bool isCharacter = c <= 0x10ffff && (c < 0xd800 || c > 0xdfff);
+                        char utf8[4];
+                        juce::CharPointer_UTF8 end (utf8);
+                        end.write (isCharacter ? (juce::juce_wchar) c : (juce::juce_wchar) 0xfffd);
+                        text.append (utf8, (size_t) (end.getAddress() - utf8));
                     }
             }
         }

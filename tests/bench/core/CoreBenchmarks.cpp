@@ -1,5 +1,6 @@
 #include "CantabelAudioProcessor.h"
 #include "TestPlayHead.h"
+#include "UntrustedXml.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,7 +106,50 @@ void BM_ParseDisplayText (benchmark::State& state)
 BENCHMARK (BM_ParseTimedLines)->Arg (5000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ParseDisplayText)->Arg (5000)->Unit (benchmark::kMillisecond);
 
-/** The console report, plus the cost of the processor's block over the bare pass-through. */
+/** The saved state of a song with the given number of lines. */
+juce::MemoryBlock savedSong (int lines)
+{
+    CantabelAudioProcessor source;
+    source.setLyricText (song (lines));
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+    return block;
+}
+
+/** A project's restore of a 200-line song. */
+void BM_RestoreState (benchmark::State& state)
+{
+    const auto block = savedSong (200);
+    CantabelAudioProcessor target;
+    for (auto _ : state)
+    {
+        target.setStateInformation (block.getData(), (int) block.getSize());
+        benchmark::DoNotOptimize (target.timedLines.data());
+    }
+    state.SetBytesProcessed (state.iterations() * (juce::int64) block.getSize());
+}
+
+/** The XML text of the same state read by the framework's reader, alone or behind the gate:
+    the difference is what the gate adds to a restore. */
+template <bool gated>
+void readStateXml (benchmark::State& state)
+{
+    const auto block = savedSong (200);
+    const auto* text = static_cast<const char*> (block.getData()) + 8;
+    const auto length = block.getSize() - 9;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (gated ? parseUntrustedXml (text, length)
+                                        : juce::parseXML (juce::String::fromUTF8 (text, (int) length)));
+}
+
+void BM_ReadStateXml_Framework (benchmark::State& state) { readStateXml<false> (state); }
+void BM_ReadStateXml_Gated (benchmark::State& state) { readStateXml<true> (state); }
+BENCHMARK (BM_RestoreState)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ReadStateXml_Framework)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ReadStateXml_Gated)->Unit (benchmark::kMicrosecond);
+
+/** The console report, plus the cost of the processor's block over the bare pass-through and
+    of a restore over one without the XML gate. */
 class RatioReporter final : public benchmark::ConsoleReporter
 {
 public:
@@ -117,21 +161,31 @@ public:
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration && ! run.error_occurred)
-                nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+                realTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const auto cantabel = nanoseconds.find ("BM_ProcessBlock_Cantabel");
-        const auto bare = nanoseconds.find ("BM_ProcessBlock_BarePassThrough");
-        if (cantabel != nanoseconds.end() && bare != nanoseconds.end() && bare->second > 0.0)
+        const auto cantabel = realTimes.find ("BM_ProcessBlock_Cantabel");
+        const auto bare = realTimes.find ("BM_ProcessBlock_BarePassThrough");
+        if (cantabel != realTimes.end() && bare != realTimes.end() && bare->second > 0.0)
             GetOutputStream() << "processBlock ratio (Cantabel / bare pass-through): " << cantabel->second / bare->second
                       << std::endl;
+
+        const auto restore = realTimes.find ("BM_RestoreState");
+        const auto framework = realTimes.find ("BM_ReadStateXml_Framework");
+        const auto gated = realTimes.find ("BM_ReadStateXml_Gated");
+        if (restore != realTimes.end() && framework != realTimes.end() && gated != realTimes.end())
+        {
+            const auto without = restore->second - (gated->second - framework->second);
+            GetOutputStream() << "restore of a 200-line song: " << restore->second << " us, without the XML gate "
+                              << without << " us (ratio " << restore->second / without << ")" << std::endl;
+        }
     }
 
 private:
-    std::map<std::string, double> nanoseconds;
+    std::map<std::string, double> realTimes; // each in its benchmark's unit
 };
 } // namespace
 

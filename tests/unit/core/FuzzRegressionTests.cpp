@@ -1,5 +1,5 @@
 // Inputs that once broke a fuzz target, replayed through the same checks: files named
-// "state-*" as saved states, "lyrics-*" as lyric texts.
+// "state-*" as saved states, "lyrics-*" as lyric texts, "payload-*" as song payload inputs.
 
 #include "FuzzChecks.h"
 
@@ -25,6 +25,8 @@ TEST (FuzzRegressions, EverySavedInputPassesItsChecks)
             EXPECT_EQ (cantabel::fuzz::checkStateBlock (data, bytes.getSize()), "") << name;
         else if (name.startsWith ("lyrics-"))
             EXPECT_EQ (cantabel::fuzz::checkLyricText (data, bytes.getSize()), "") << name;
+        else if (name.startsWith ("payload-"))
+            EXPECT_EQ (cantabel::fuzz::checkSongPayload (data, bytes.getSize()), "") << name;
         else
             ADD_FAILURE() << "unknown kind of input: " << name;
     }

@@ -309,7 +309,7 @@ TEST (StateReading, ConvertsAndClampsTheStoredTexts)
         { "showClock", "0", clock, 0 },
         { "showClock", "1", clock, 1 },
         { "editFontSize", "12.25", size, 12250 },
-        { "editFontSize", "big", size, 0 },
+        { "editFontSize", "big", size, 6000 },
     };
 
     for (const auto& c : cases)
@@ -473,4 +473,209 @@ TEST (StateReading, BadBlocksChangeNothing)
     CantabelAudioProcessor p;
     p.setStateInformation (nullptr, 0);
     EXPECT_EQ (p.stateRevision.load(), 0);
+}
+
+namespace
+{
+std::string nested (int levels)
+{
+    std::string open, close;
+    for (int i = 0; i < levels - 1; ++i)
+    {
+        open += "<a>";
+        close += "</a>";
+    }
+    return "<CantabelState rawLyricText=\"[00:01.00] deep\">" + open + close + "</CantabelState>";
+}
+} // namespace
+
+TEST (StateReading, NumbersOutsideTheirRangeReadSanely)
+{
+    struct Case
+    {
+        const char* key;
+        const char* stored;
+        double expected;
+    };
+    const Case cases[] = {
+        // Not a finite number: the current size (22.5) stays.
+        { "editFontSize", "nan", 22.5 },
+        { "editFontSize", "-nan", 22.5 },
+        { "editFontSize", "inf", 22.5 },
+        { "editFontSize", "-inf", 22.5 },
+        // The sizes that Font Settings offers.
+        { "editFontSize", "-3", 6.0 },
+        { "editFontSize", "5.5", 6.0 },
+        { "editFontSize", "6", 6.0 },
+        { "editFontSize", "200", 200.0 },
+        { "editFontSize", "200.5", 200.0 },
+        { "editFontSize", "1e30", 200.0 },
+        { "editFontSize", "1e300", 200.0 },
+        // Exponents too long for an int: still infinity or 0, and the leading zeros do not count.
+        { "editFontSize", "1e2147483648", 22.5 },
+        { "editFontSize", "1e99999999999", 22.5 },
+        { "editFontSize", "1e-2147483648", 6.0 },
+        { "editFontSize", " +1.5E-99999999999x", 6.0 },
+        { "editFontSize", "2e000000000000000001", 20.0 },
+        // Ports that do not fit an int read as 0, as a non-numeric one does.
+        { "remoteServerPort", "4294967376", 0 },
+        { "remoteServerPort", "2147483648", 0 },
+        { "remoteServerPort", "-2147483649", 0 },
+        { "remoteServerPort", "99999999999999999999999999", 0 },
+        { "remoteServerPort", "2147483647", 2147483647.0 },
+        { "remoteServerPort", "-2147483648", -2147483648.0 },
+        { "remoteServerPort", " 8081x", 8081 },
+        { "remoteServerPort", "-", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        CantabelAudioProcessor p;
+        readOne (p, c.key, c.stored);
+        const auto got = juce::String (c.key) == "editFontSize" ? (double) p.editFontSize : (double) p.remoteServerPort;
+        EXPECT_EQ (got, c.expected) << c.key << "=\"" << c.stored << "\"";
+    }
+}
+
+TEST (StateReading, CharacterReferencesOutsideUnicodeReadAsTheReplacementCharacter)
+{
+    const auto replacement = juce::String::charToString (0xfffd);
+    struct Case
+    {
+        const char* reference;
+        juce::String expected;
+    };
+    const Case cases[] = {
+        { "&#x110000;", replacement },
+        { "&#1114112;", replacement },
+        { "&#99999999999;", replacement },
+        { "&#xffffffffff;", replacement },
+        { "&#xd800;", replacement },
+        { "&#57343;", replacement },
+        { "&#x10ffff;", juce::String::charToString (0x10ffff) },
+        { "&#xe000;", juce::String::charToString (0xe000) },
+        { "&#x00000000041;", "A" },
+        { "&#0000000000000065;", "A" },
+        { "&#1;", juce::String::charToString (1) },
+    };
+
+    for (const auto& c : cases)
+    {
+        CantabelAudioProcessor p;
+        p.setLyricText ("before");
+        const int revision = p.stateRevision.load();
+        restore (p, wrap (std::string ("<S rawLyricText=\"[00:01.00] a") + c.reference + "b\"/>"));
+        EXPECT_EQ (p.stateRevision.load(), revision + 1) << c.reference;
+        EXPECT_EQ (p.rawLyricText, "[00:01.00] a" + c.expected + "b") << c.reference;
+        ASSERT_EQ (p.timedLines.size(), 1u) << c.reference;
+    }
+
+    // Inside a comment a reference is text, and nothing to mend.
+    CantabelAudioProcessor p;
+    restore (p, wrap ("<S rawLyricText=\"x\"><!-- &#x110000; --><![CDATA[&#xd800;]]></S>"));
+    EXPECT_EQ (p.rawLyricText, "x");
+}
+
+TEST (StateReading, MalformedDocumentsAreRefusedWhole)
+{
+    struct Case
+    {
+        const char* name;
+        std::string xml;
+    };
+    const Case cases[] = {
+        { "text ending inside a hexadecimal character reference", "<CantabelState rawLyricText=\"x\">a&#xb129" },
+        { "value ending inside a hexadecimal character reference", "<CantabelState rawLyricText=\"[00:01.00] a&#xb129" },
+        { "text ending inside a decimal character reference", "<CantabelState rawLyricText=\"[00:01.00] a&#4521" },
+        { "character reference without its semicolon", "<CantabelState rawLyricText=\"a&#65 b\"/>" },
+        { "character reference without digits", "<CantabelState rawLyricText=\"a&#x;\"/>" },
+        { "character reference with a capital X", "<CantabelState rawLyricText=\"a&#X41;\"/>" },
+        { "closing tag that does not match", "<CantabelState rawLyricText=\"x\"><a></b></CantabelState>" },
+        { "element never closed", "<CantabelState rawLyricText=\"x\"><a/>" },
+        { "text cut off inside the start tag", "<CantabelState rawLyricText=\"x\" fontFamily=\"y\"" },
+        { "second document element", "<CantabelState rawLyricText=\"x\"/><Other/>" },
+        { "text before the document element", "words <CantabelState rawLyricText=\"x\"/>" },
+        { "blank before the XML declaration", " <?xml version=\"1.0\"?><CantabelState rawLyricText=\"x\"/>" },
+        { "XML declaration after a comment", "<!-- c --><?xml version=\"1.0\"?><CantabelState rawLyricText=\"x\"/>" },
+        { "undefined entity", "<CantabelState rawLyricText=\"&nbsp;\"/>" },
+        { "entity in capitals", "<CantabelState rawLyricText=\"fish &AMP; chips\"/>" },
+        { "ampersand on its own", "<CantabelState rawLyricText=\"fish & chips\"/>" },
+        { "angle bracket in a value", "<CantabelState rawLyricText=\"a<b\"/>" },
+        { "value without quotes", "<CantabelState rawLyricText=x/>" },
+        { "attribute given twice", "<CantabelState rawLyricText=\"x\" rawLyricText=\"y\"/>" },
+        { "control character in a value", "<CantabelState rawLyricText=\"a\x01b\"/>" },
+        { "double hyphen inside a comment", "<!-- a -- b --><CantabelState rawLyricText=\"x\"/>" },
+        { "surrogate encoded in UTF-8", "<CantabelState rawLyricText=\"\xed\xa0\x80\"/>" },
+        { "overlong UTF-8", "<CantabelState rawLyricText=\"\xc0\xaf\"/>" },
+        { "UTF-8 beyond Unicode", "<CantabelState rawLyricText=\"\xf4\x90\x80\x80\"/>" },
+        { "document type without internal subset", "<!DOCTYPE CantabelState><CantabelState rawLyricText=\"x\"/>" },
+        { "document type with an external subset",
+          "<!DOCTYPE CantabelState SYSTEM \"file:///etc/passwd\"><CantabelState rawLyricText=\"x\"/>" },
+        { "processing instruction inside a child", "<CantabelState rawLyricText=\"x\"><a><?note?>t</a></CantabelState>" },
+        { "65 levels", nested (65) },
+        { "1,999 nested elements", nested (1999) },
+        { "2,001 elements", "<CantabelState rawLyricText=\"x\">" + [] {
+              std::string many;
+              for (int i = 0; i < 2000; ++i)
+                  many += "<a/>";
+              return many + "</CantabelState>";
+          }() },
+    };
+
+    for (const auto& c : cases)
+    {
+        CantabelAudioProcessor p;
+        setEverything (p);
+        const auto before = saveState (p);
+        const int revision = p.stateRevision.load();
+        restore (p, wrap (c.xml));
+        EXPECT_EQ (saveState (p), before) << c.name;
+        EXPECT_EQ (p.stateRevision.load(), revision) << c.name;
+    }
+}
+
+TEST (StateReading, DeepDocumentsAreRefusedOnASmallThreadStack)
+{
+    // Some hosts give their threads stacks this small.
+    struct Restore final : juce::Thread
+    {
+        explicit Restore (const std::string& xml) : juce::Thread ("restore", 512 * 1024), block (wrap (xml)) {}
+        void run() override { processor.setStateInformation (block.getData(), (int) block.getSize()); }
+
+        const juce::MemoryBlock block;
+        CantabelAudioProcessor processor;
+    };
+
+    for (int levels : { 1999, 100000 })
+    {
+        Restore restore (nested (levels));
+        const int revision = restore.processor.stateRevision.load();
+        ASSERT_TRUE (restore.startThread());
+        ASSERT_TRUE (restore.waitForThreadToExit (10000)) << levels;
+        EXPECT_EQ (restore.processor.stateRevision.load(), revision) << levels;
+    }
+}
+
+TEST (StateReading, WellFormedDocumentsWithinTheBoundsAreRead)
+{
+    const std::string cases[] = {
+        nested (64),
+        "<CantabelState rawLyricText=\"[00:01.00] deep\">" + [] {
+            std::string many;
+            for (int i = 0; i < 1999; ++i)
+                many += "<a/>";
+            return many + "</CantabelState>";
+        }(),
+        // The reader takes the bytes as UTF-8 whatever the declaration says, and so does the gate.
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><CantabelState rawLyricText=\"[00:01.00] deep\"/>",
+        "<?xml version=\"1.0\" standalone=\"yes\"?>\n<!-- c --><?app x?><CantabelState rawLyricText=\"[00:01.00] deep\"/><!-- c -->\n",
+    };
+
+    for (const auto& xml : cases)
+    {
+        CantabelAudioProcessor p;
+        restore (p, wrap (xml));
+        EXPECT_EQ (p.rawLyricText, "[00:01.00] deep") << xml.substr (0, 80);
+        EXPECT_EQ (p.timedLines.size(), 1u) << xml.substr (0, 80);
+    }
 }

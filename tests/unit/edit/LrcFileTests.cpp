@@ -67,6 +67,7 @@ TEST_F (LrcFiles, LoadDecodesByTheFrameworkRule)
         { "single byte above ASCII", bytesOf ({ 0xe9 }), e },
         { "UTF-8", bytesOf ("[00:01.00]Caf\xc3\xa9"), "[00:01.00]Caf" + e },
         { "UTF-8 with mark", bytesOf ("\xef\xbb\xbf[00:01.00]Hi"), "[00:01.00]Hi" },
+        { "UTF-8 mark only", bytesOf ("\xef\xbb\xbf"), {} },
         { "UTF-16 LE", bytesOf ({ 0xff, 0xfe, 'H', 0, 0xe9, 0, '\n', 0 }), "H" + e + "\n" },
         { "UTF-16 BE", bytesOf ({ 0xfe, 0xff, 0, 'H', 0, 0xe9, 0, '\n' }), "H" + e + "\n" },
         { "Windows-1252 byte", bytesOf ("caf\xe9 au lait"), "caf" + e + " au lait" },

@@ -96,6 +96,10 @@ TEST (SongJson, TextEscapesAndRawUtf8)
         { juce::CharPointer_UTF8 ("caf\xc3\xa9 na\xc3\xafve"), "\"caf\xc3\xa9 na\xc3\xafve\"" },
         { juce::CharPointer_UTF8 ("\xe6\xad\x8c\xe3\x81\x86"), "\"\xe6\xad\x8c\xe3\x81\x86\"" },
         { juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xa4 sing"), "\"\xf0\x9f\x8e\xa4 sing\"" },
+        { juce::String::charToString (0x10ffff), "\"\xf4\x8f\xbf\xbf\"" },
+        // Numbers that are no character, as a loaded file's bytes can give them.
+        { "a" + juce::String::charToString (0xd800) + juce::String::charToString (0xdfff) + "b", "\"a\xef\xbf\xbd\xef\xbf\xbd" "b\"" },
+        { juce::String::charToString (0x110000) + juce::String::charToString (0x1fffff), "\"\xef\xbf\xbd\xef\xbf\xbd\"" },
     };
 
     for (const auto& c : cases)
