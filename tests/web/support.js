@@ -48,6 +48,7 @@ class Fixture {
     this.child = child;
     this.port = port;
     this.waiting = [];
+    this.running = true;
     this.lines = readline.createInterface({ input: child.stdout });
     this.lines.on('line', (line) => {
       const next = this.waiting.shift();
@@ -88,8 +89,13 @@ class Fixture {
   song(file) { return this.expect(`song ${file}`, 'ok'); }
   lrc(file, style = 0, prop = 0, clock = 0) { return this.expect(`lrc ${file} ${style} ${prop} ${clock}`, 'ok'); }
   pos(seconds, playing) { return this.expect(`pos ${seconds} ${playing ? 1 : 0}`, 'ok'); }
-  stop() { return this.expect('stop', 'stopped'); }
-  restart() { return this.expect(`start ${this.port}`, `listening ${this.port}`); }
+  async stop() { await this.expect('stop', 'stopped'); this.running = false; }
+  async restart() { await this.expect(`start ${this.port}`, `listening ${this.port}`); this.running = true; }
+  // A new server, without a song or streams, whatever an earlier case left behind.
+  async fresh() {
+    if (this.running) await this.stop();
+    await this.restart();
+  }
   async streams() { return Number(await this.send('streams')); }
 
   // The server notices a departed browser at its next write, so positions are sent meanwhile.
