@@ -4,7 +4,7 @@
 // down four times (a mid-range phone). Reports figures, never judges them.
 //
 //   node frame-bench.js            10 s traced per case, every case
-//   node frame-bench.js --short    2 s per case at the phone size, for the test command
+//   node frame-bench.js --short    2 s per case at the phone size, for a quick look
 //
 // Needs CANTABEL_REMOTE_FIXTURE, as the tests do.
 
