@@ -96,9 +96,11 @@
   var renderedNext = null;
   var lastWidth = -1;
   var lastHeight = -1;
+  var sizeDirty = true;
   var slotMap = {};
   var scrollIdx = -2;
   var teleContentH = 0;
+  var teleViewportH = 0;
   var teleOffsetPx = null;
   var clockText = '';
   var lastClockAt = -1e9;
@@ -423,19 +425,36 @@
     return found;
   }
 
-  // Shrinks el's font until its text wraps to at most two lines; the last step may end just below 8 px.
-  function fitElement(el, basePx) {
-    var size = basePx;
+  function fitsAt(el, size) {
     el.style.fontSize = size + 'px';
-    if (el.textContent === '') {
-      return size;
+    return !(el.getBoundingClientRect().height > MAIN_MAX_LINES * size * LINE_HEIGHT * 1.02 + 1);
+  }
+
+  // Shrinks el's font by steps of 0.92 until its text wraps to at most two lines; the last step may
+  // end just below 8 px. Each measure costs a layout, so the step is found by bisection: a text never
+  // needs more lines at a smaller size, and the sizes are those of the step loop, multiplied alike.
+  function fitElement(el, basePx) {
+    var sizes = [basePx];
+    if (el.textContent !== '') {
+      while (sizes[sizes.length - 1] > MIN_FONT_PX) {
+        sizes.push(sizes[sizes.length - 1] * SHRINK_STEP);
+      }
     }
-    while (size > MIN_FONT_PX &&
-           el.getBoundingClientRect().height > MAIN_MAX_LINES * size * LINE_HEIGHT * 1.02 + 1) {
-      size *= SHRINK_STEP;
-      el.style.fontSize = size + 'px';
+    var tooBig = 0;
+    var taken = sizes.length - 1; // fits, or is the last step and taken unmeasured
+    if (taken > 0 && fitsAt(el, sizes[0])) {
+      taken = 0;
     }
-    return size;
+    while (taken - tooBig > 1) {
+      var mid = (tooBig + taken) >> 1;
+      if (fitsAt(el, sizes[mid])) {
+        taken = mid;
+      } else {
+        tooBig = mid;
+      }
+    }
+    el.style.fontSize = sizes[taken] + 'px';
+    return sizes[taken];
   }
 
   function fitMain(text, basePx) {
@@ -510,7 +529,23 @@
     var size = offset === 0 ? fitMain(slot.text, mainBasePx) : nextPx;
     slot.inner.className = offset === 0 ? 'sli main' : 'sli';
     slot.inner.style.fontSize = size + 'px';
+    slot.size = size;
     setTransform(slot.outer, 'translateY(' + slotCentre(offset) + 'px)');
+  }
+
+  // The text is laid out once at its new size; a scale from the old size shows the change, so
+  // that the frames of the transition lay nothing out.
+  function scaleText(inner, scale, animate) {
+    var transition = animate ? '' : 'none';
+    inner.style.webkitTransition = transition;
+    inner.style.transition = transition;
+    setTransform(inner, 'translateY(-50%) scale(' + scale + ')');
+  }
+
+  // Makes the styles set so far the ones that transitions start from. A computed opacity needs
+  // the styles only, not a layout.
+  function commitStyles(el) {
+    void window.getComputedStyle(el).opacity;
   }
 
   function removeElement(el) {
@@ -546,33 +581,52 @@
         delete slotMap[key];
       }
     }
+    // First every slot's start: where it stands, how it looks before its transitions.
+    var resized = [];
+    var started = null;
     for (key in wanted) {
       if (wanted.hasOwnProperty(key)) {
         offset = wanted[key];
         var slot = slotMap[key];
         var created = !slot;
         if (created) {
-          slot = { outer: document.createElement('div'), inner: document.createElement('div'), text: lines[key].s };
+          slot = { outer: document.createElement('div'), inner: document.createElement('div'), text: lines[key].s, size: 0 };
           slot.outer.className = 'sl';
           slot.inner.className = 'sli';
           slot.inner.textContent = slot.text;
           slot.outer.appendChild(slot.inner);
           slotMap[key] = slot;
         }
+        var oldSize = slot.size;
         placeSlot(slot, offset);
         if (created) {
           scroll.appendChild(slot.outer);
           if (animate && offset >= 0 && offset <= 3) {
             // Fade in where it stands instead of sliding in.
             slot.outer.style.opacity = '0';
-            void slot.outer.offsetHeight;
+            started = slot.outer;
           }
+        } else if (animate && oldSize !== slot.size) {
+          scaleText(slot.inner, oldSize / slot.size, false);
+          resized.push(slot.inner);
+          started = slot.inner;
         }
-        slot.outer.style.opacity = slotOpacity(offset);
       }
     }
+    if (started !== null) {
+      commitStyles(started);
+    }
+    // Then where each goes.
+    for (key in wanted) {
+      if (wanted.hasOwnProperty(key)) {
+        slotMap[key].outer.style.opacity = slotOpacity(wanted[key]);
+      }
+    }
+    for (var r = 0; r < resized.length; r++) {
+      scaleText(resized[r], 1, true);
+    }
     if (!animate) {
-      void scroll.offsetHeight;
+      commitStyles(scroll);
       scroll.className = '';
     }
   }
@@ -625,6 +679,7 @@
     }
     teleContent.appendChild(fragment);
     teleContentH = teleContent.getBoundingClientRect().height;
+    teleViewportH = tele.clientHeight;
   }
 
   function renderTeleprompter(t) {
@@ -632,12 +687,11 @@
       buildTele();
       teleDirty = false;
     }
-    var viewport = tele.clientHeight;
     var offset = 0;
     var span = song ? song.tele : null;
-    if (span && span.valid && teleContentH > viewport && span.end - span.start > 0.0001 && t >= 0) {
+    if (span && span.valid && teleContentH > teleViewportH && span.end - span.start > 0.0001 && t >= 0) {
       var fraction = Math.max(0, Math.min(1, (t - span.start) / (span.end - span.start)));
-      offset = fraction * (teleContentH - viewport);
+      offset = fraction * (teleContentH - teleViewportH);
     }
     offset = Math.round(offset * 100) / 100;
     if (offset !== teleOffsetPx) {
@@ -695,12 +749,17 @@
   }
 
   function render() {
-    var w = stage.clientWidth;
-    var h = stage.clientHeight;
-    if (w !== lastWidth || h !== lastHeight) {
-      lastWidth = w;
-      lastHeight = h;
-      markAllDirty();
+    // Read only when it may have changed: a read in every frame would lay the page out inside
+    // the script whenever a transition changes a size.
+    if (sizeDirty) {
+      sizeDirty = false;
+      var w = stage.clientWidth;
+      var h = stage.clientHeight;
+      if (w !== lastWidth || h !== lastHeight) {
+        lastWidth = w;
+        lastHeight = h;
+        markAllDirty();
+      }
     }
     if (fontsDirty) {
       computeFonts();
@@ -800,6 +859,14 @@
     }
   }
 
+  function watchStageSize() {
+    function changed() {
+      sizeDirty = true;
+    }
+    window.addEventListener('resize', changed, false);
+    window.addEventListener('orientationchange', changed, false);
+  }
+
   function initPanel() {
     gear.addEventListener('click', function () {
       refreshPanel();
@@ -846,6 +913,7 @@
   }
 
   startWatchdog();
+  watchStageSize();
   loadSync();
   initPanel();
   applyStyleVisibility();

@@ -21,10 +21,33 @@ function holdStream(port, localAddress) {
   });
 }
 
+// Requests to "/events", and to "/status", which the page sends as it takes in a lost stream,
+// just before it sets its retry timer.
 function countEvents(page) {
-  const counter = { events: 0 };
-  page.on('request', (r) => { if (new URL(r.url()).pathname === '/events') counter.events++; });
+  const counter = { events: 0, status: 0 };
+  page.on('request', (r) => {
+    const route = new URL(r.url()).pathname;
+    if (route === '/events') counter.events++;
+    if (route === '/status') counter.status++;
+  });
   return counter;
+}
+
+// Runs before the page: counts the heartbeats that its streams take in.
+function countHeartbeats() {
+  const Native = window.EventSource;
+  window.heartbeats = 0;
+  window.EventSource = function (url) {
+    const stream = new Native(url);
+    stream.addEventListener('hb', () => { window.heartbeats++; });
+    return stream;
+  };
+}
+
+// Hands the fake clock on only after the page has taken in the lost stream: a retry timer that is
+// set after the clock has moved would never fire.
+async function lostAgain(counter, count) {
+  await until(() => counter.status === count, `the loss to be taken in (status request ${count})`);
 }
 
 async function pressed(page) {
@@ -38,8 +61,12 @@ async function pressed(page) {
 test('connection', async (t) => {
   const { fixture, browser } = await serverAndBrowser(t);
 
-  await t.test('"Connecting..." until the first song, which hides the overlay', async () => {
+  // Each case starts from a new server of its own and closes its page even when it fails, so that
+  // a case that fails leaves nothing behind.
+  await t.test('"Connecting..." until the first song, which hides the overlay', async (t) => {
+    await fixture.fresh();
     const page = await openPage(browser, fixture);
+    t.after(() => page.context().close());
     await until(() => fixture.streams().then((n) => n === 1), 'the page to open its stream');
     assert.deepEqual(await overlayState(page), { shown: true, cls: 'pending', text: 'Connecting...' });
     await fixture.song(SONG);
@@ -47,8 +74,11 @@ test('connection', async (t) => {
     await page.context().close();
   });
 
-  await t.test('a stopped server gives "Server Off" and a retry every 3 s; a restart brings the plug-in\'s options back', async () => {
+  await t.test('a stopped server gives "Server Off" and a retry every 3 s; a restart brings the plug-in\'s options back', async (t) => {
+    await fixture.fresh();
+    await fixture.song(SONG);
     const page = await openPage(browser, fixture, { clock: {} });
+    t.after(() => page.context().close());
     await waitOverlay(page, null);
     // A choice made on the device lasts until the next connection.
     await page.clock.pauseAt(Date.now() + 1000);
@@ -61,11 +91,13 @@ test('connection', async (t) => {
     const counter = countEvents(page);
     await fixture.stop();
     assert.deepEqual(await waitOverlay(page, 'Server Off'), { shown: true, cls: 'off', text: 'Server Off' });
+    await lostAgain(counter, 1);
     for (let retry = 1; retry <= 3; retry++) {
       await page.clock.runFor(2900);
       assert.equal(counter.events, retry - 1, 'no retry before 3 s');
       await page.clock.runFor(100);
-      await until(() => counter.events === retry, `retry ${retry}`);
+      await lostAgain(counter, retry + 1);
+      assert.equal(counter.events, retry, `retry ${retry}`);
       await waitOverlay(page, 'Server Off');
     }
     await fixture.restart();
@@ -76,8 +108,9 @@ test('connection', async (t) => {
     await page.context().close();
   });
 
-  await t.test('three streams from other addresses give "Server Full", and admission once one ends', async () => {
-    await fixture.waitStreams(0);
+  await t.test('three streams from other addresses give "Server Full", and admission once one ends', async (t) => {
+    await fixture.fresh();
+    await fixture.song(SONG);
     const others = [];
     for (const address of ['127.0.0.2', '127.0.0.3', '127.0.0.4']) {
       const stream = await holdStream(fixture.port, address);
@@ -85,9 +118,15 @@ test('connection', async (t) => {
       others.push(stream);
     }
     const page = await openPage(browser, fixture, { clock: {} });
+    t.after(() => page.context().close());
+    const counter = countEvents(page);
     await page.clock.pauseAt(Date.now() + 1000);
     assert.deepEqual(await waitOverlay(page, 'Server Full'), { shown: true, cls: 'full', text: 'Server Full' });
+    // The first refusal may have come before the counting began.
+    const [events, status] = [counter.events, counter.status];
     await page.clock.runFor(3000);
+    await lostAgain(counter, status + 1);
+    assert.equal(counter.events, events + 1);
     await waitOverlay(page, 'Server Full');
 
     others.pop().close();
@@ -99,8 +138,10 @@ test('connection', async (t) => {
     await fixture.waitStreams(0);
   });
 
-  await t.test('a browser without EventSource is told so and never connects', async () => {
+  await t.test('a browser without EventSource is told so and never connects', async (t) => {
+    await fixture.fresh();
     const context = await browser.newContext();
+    t.after(() => context.close());
     const page = await context.newPage();
     const counter = countEvents(page);
     await page.addInitScript(() => { delete window.EventSource; });
@@ -111,20 +152,32 @@ test('connection', async (t) => {
     await context.close();
   });
 
-  await t.test('12 s without any event counts as lost', async () => {
-    const page = await openPage(browser, fixture, { clock: {} });
-    await waitOverlay(page, null);
-    await page.clock.pauseAt(Date.now() + 100);
-    const counter = countEvents(page);
-    await page.clock.runFor(11000);
-    assert.equal((await overlayState(page)).shown, false);
-    assert.equal(counter.events, 0);
-    await page.clock.runFor(3000);
-    // The server still runs and has room: "/status" says so.
-    assert.deepEqual(await waitOverlay(page, 'Reconnecting...'), { shown: true, cls: 'pending', text: 'Reconnecting...' });
-    await page.clock.runFor(3000);
-    await until(() => counter.events === 1, 'the reconnect');
-    await waitOverlay(page, null);
-    await page.context().close();
+  await t.test('12 s without any event counts as lost', async (t) => {
+    await fixture.fresh();
+    await fixture.song(SONG);
+    // The server's heartbeat keeps real time and the watchdog the fake clock: a heartbeat taken in
+    // during the silent stretch starts it again, and such a try is made again (at most three).
+    for (let tries = 1; ; tries++) {
+      const page = await openPage(browser, fixture, { clock: {}, init: countHeartbeats });
+      t.after(() => page.context().close());
+      await waitOverlay(page, null);
+      await page.clock.pauseAt(Date.now() + 100);
+      const counter = countEvents(page);
+      await page.clock.runFor(11000);
+      const at11 = { shown: (await overlayState(page)).shown, events: counter.events };
+      await page.clock.runFor(3000);
+      if (tries < 3 && (await page.evaluate(() => window.heartbeats)) > 0) {
+        await page.context().close();
+        continue;
+      }
+      assert.deepEqual(at11, { shown: false, events: 0 });
+      // The server still runs and has room: "/status" says so.
+      assert.deepEqual(await waitOverlay(page, 'Reconnecting...'), { shown: true, cls: 'pending', text: 'Reconnecting...' });
+      await page.clock.runFor(3000);
+      await until(() => counter.events === 1, 'the reconnect');
+      await waitOverlay(page, null);
+      await page.context().close();
+      break;
+    }
   });
 });

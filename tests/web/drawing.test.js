@@ -3,7 +3,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { serverAndBrowser, makeSong, songFile, openPage, waitOverlay, waitText, waitAnchor, until } = require('./support');
+const { serverAndBrowser, makeSong, songFile, openPage, waitOverlay, waitText, waitAnchor, until, frameStats } = require('./support');
 
 const near = (actual, wanted, what, tolerance = 0.01) =>
   assert.ok(Math.abs(actual - wanted) <= tolerance, `${what}: ${actual}, wanted ${wanted}`);
@@ -104,6 +104,73 @@ test('Single Line Text', async (t) => {
   });
 });
 
+// The fit by bisection against the step loop that it stands for, run on the page's own elements.
+test('the main-line fit ends at the size of the 0.92 steps', async (t) => {
+  const { fixture, browser } = await serverAndBrowser(t);
+  const TEXTS = [
+    ['short', 'Rain'],
+    ['two lines', 'Rain falls'],
+    ['a few steps', LONG],
+    ['a long unbreakable word', 'Lanternharbourmeadowemberwindowriver'],
+    ['the floor', 'x'.repeat(400)],
+    ['CJK', '\u5c71\u306e\u5411\u3053\u3046\u3067\u5ddd\u304c\u9759\u304b\u306b\u6b4c\u3063\u3066\u3044\u308b\u3001\u706f\u308a\u3092\u6301\u3063\u3066\u5e30\u308d\u3046'.repeat(2)],
+    ['empty', '']
+  ];
+  const lines = TEXTS.map(([, text], i) => [i, text]);
+
+  // The fitted size as the page wrote it, and the step loop's size written on the element that the
+  // page measures: the line itself in Single Line, its hidden copy for the Scrolling current line.
+  const sizes = (page, style, text) => page.evaluate(async ([style, text]) => {
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0))));
+    const shown = style === 0 ? document.getElementById('main') : document.querySelector('#scroll .sli.main');
+    if (!shown || shown.textContent !== text) return null;
+    const el = style === 0 ? shown : document.getElementById('measure');
+    const written = shown.style.fontSize;
+    const saved = [el.textContent, el.style.fontSize];
+    const base = 0.12 * document.getElementById('stage').clientHeight;
+    let size = base;
+    el.textContent = text;
+    el.style.fontSize = size + 'px';
+    while (text !== '' && size > 8 && el.getBoundingClientRect().height > 2 * size * 1.2 * 1.02 + 1) {
+      size *= 0.92;
+      el.style.fontSize = size + 'px';
+    }
+    const loop = el.style.fontSize;
+    el.textContent = saved[0];
+    el.style.fontSize = saved[1];
+    return { written, loop, steps: Math.abs(Math.round(Math.log(size / base) / Math.log(0.92))), floor: !(size > 8) };
+  }, [style, text]);
+
+  for (const [width, height] of [[390, 844], [1024, 768]]) {
+    for (const [styleName, style] of [['Single Line', 0], ['Scrolling', 1]]) {
+      await t.test(`${styleName} at ${width} x ${height}`, async () => {
+        await fixture.song(songFile(makeSong({ lines, opts: { style } })));
+        await fixture.pos(0, false);
+        const page = await openPage(browser, fixture, { viewport: { width, height }, hook: true });
+        const got = {};
+        await browser.startTracing(page, { categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline'] });
+        for (const [seconds, [name, text]] of TEXTS.entries()) {
+          await fixture.pos(seconds, false);
+          await waitAnchor(page, seconds);
+          got[name] = await until(() => sizes(page, style, text), `the fit of ${name}`);
+          assert.equal(got[name].written, got[name].loop, name);
+        }
+        // A fit measures at its base size, then bisects at most 32 steps: at most six layouts,
+        // where the steps one by one take up to 31.
+        const frames = frameStats(JSON.parse(await browser.stopTracing()));
+        assert.ok(Math.max(...frames.map((f) => f.forced)) <= 6, JSON.stringify(frames.filter((f) => f.forced > 0)));
+        // The table reaches every branch: no step, some steps, the floor.
+        const steps = (name) => got[name].steps;
+        assert.equal(steps('short'), 0);
+        assert.equal(steps('empty'), 0);
+        assert.ok(steps('a few steps') > 0 && steps('a long unbreakable word') > 0 && steps('CJK') > 0, JSON.stringify(got));
+        assert.ok(got['the floor'].floor, JSON.stringify(got));
+        await page.context().close();
+      });
+    }
+  }
+});
+
 test('Scrolling Text', async (t) => {
   const { fixture, browser } = await serverAndBrowser(t);
   await fixture.song(songFile(makeSong({ lines: COUNT_LINES, opts: { style: 1 } })));
@@ -117,10 +184,15 @@ test('Scrolling Text', async (t) => {
     return { text: sl.textContent, centre: m ? parseFloat(m[1]) : null, opacity: parseFloat(sl.style.opacity),
       cls: sl.firstChild.className, webkit: sl.style.webkitTransform === sl.style.transform };
   }));
-  const transitions = (page) => page.evaluate(() => document.getAnimations().map((a) => ({
-    text: a.effect.target.closest('.sl').textContent, prop: a.transitionProperty,
-    duration: a.effect.getComputedTiming().duration, easing: a.effect.getTiming().easing
-  })));
+  // on: the slot itself or its text; scale: where a scale of the text starts.
+  const transitions = (page) => page.evaluate(() => document.getAnimations().map((a) => {
+    const from = /scale\(([\d.]+)\)/.exec(a.effect.getKeyframes()[0].transform || '');
+    return {
+      text: a.effect.target.closest('.sl').textContent, prop: a.transitionProperty,
+      on: a.effect.target.classList.contains('sl') ? 'slot' : 'text', scale: from ? parseFloat(from[1]) : null,
+      duration: a.effect.getComputedTiming().duration, easing: a.effect.getTiming().easing
+    };
+  }));
   const expectAt = (current) => [-1, 0, 1, 2, 3, 4]
     .filter((o) => current + o >= 0 && current + o < COUNT_LINES.length)
     .map((o) => ({ text: `Line ${current + o}`, centre: CENTRES[o], opacity: OPACITY[o], cls: o === 0 ? 'sli main' : 'sli', webkit: true }));
@@ -132,15 +204,22 @@ test('Scrolling Text', async (t) => {
     await waitAnchor(page, seconds);
     await page.clock.runFor(20);
   }
-  // A change of the stage size lays the slots out again without animation.
+  // A change of the stage size lays the slots out again without animation, in the first frame
+  // after the browser's resize event, which comes with one of its own frames.
   async function rest(page) {
     for (const height of [601, 600]) {
+      const seen = await page.evaluate(() => window.resizes);
       await page.setViewportSize({ width: 400, height });
+      await until(() => page.evaluate((count) => window.resizes > count, seen), `the resize to ${height}`);
       await page.clock.runFor(20);
     }
   }
+  const countResizes = () => {
+    window.resizes = 0;
+    window.addEventListener('resize', () => { window.resizes++; });
+  };
 
-  const page = await openPage(browser, fixture, { viewport: { width: 400, height: 600 }, clock: {}, hook: true });
+  const page = await openPage(browser, fixture, { viewport: { width: 400, height: 600 }, clock: {}, hook: true, init: countResizes });
   await waitOverlay(page, null);
   await page.clock.pauseAt(Date.now() + 1000);
   t.after(() => page.context().close());
@@ -164,10 +243,14 @@ test('Scrolling Text', async (t) => {
       assert.equal(m.duration, 350);
       assert.equal(m.easing, 'cubic-bezier(0.215, 0.61, 0.355, 1)');
     }
-    const of = (prop) => moving.filter((m) => m.prop === prop).map((m) => m.text).sort();
+    const of = (prop, on = 'slot') => moving.filter((m) => m.prop === prop && m.on === on).map((m) => m.text).sort();
     assert.deepEqual(of('transform'), ['Line 3', 'Line 4', 'Line 5', 'Line 6', 'Line 7']);
     assert.deepEqual(of('opacity'), ['Line 3', 'Line 4', 'Line 7']);
-    assert.deepEqual(of('font-size'), ['Line 3', 'Line 4']);
+    // The change of size: each text is laid out at its new size and scaled from the old one.
+    assert.deepEqual(of('transform', 'text'), ['Line 3', 'Line 4']);
+    const scaleOf = (text) => moving.find((m) => m.on === 'text' && m.text === text).scale;
+    near(scaleOf('Line 3'), 72 / 39.6, 'the leaving line from the main size', 1e-4);
+    near(scaleOf('Line 4'), 39.6 / 72, 'the new current line from the upcoming size', 1e-4);
     assert.deepEqual(sorted(await slots(page)).filter((s) => s.text !== 'Line 2'), sorted(expectAt(4)));
     await page.clock.runFor(410);
     assert.deepEqual(sorted(await slots(page)).map((s) => s.text), expectAt(4).map((s) => s.text).sort());
@@ -178,12 +261,38 @@ test('Scrolling Text', async (t) => {
     await rest(page);
     await stoppedAt(page, 6);
     const moving = await transitions(page);
-    const of = (prop) => moving.filter((m) => m.prop === prop).map((m) => m.text).sort();
+    const of = (prop, on = 'slot') => moving.filter((m) => m.prop === prop && m.on === on).map((m) => m.text).sort();
     // Lines 3 to 8 stand at 4; at 6 lines 5 to 10 are wanted: 9 fades in at its place, 10 enters unseen.
     assert.deepEqual(of('transform'), ['Line 5', 'Line 6', 'Line 7', 'Line 8']);
     assert.deepEqual(of('opacity'), ['Line 4', 'Line 5', 'Line 6', 'Line 8', 'Line 9']);
+    assert.deepEqual(of('transform', 'text'), ['Line 6']);
     await page.clock.runFor(410);
     assert.deepEqual(sorted(await slots(page)), sorted(expectAt(6)));
+  });
+
+  await t.test('while a line change moves, no frame lays the page out; the script reads layout only for the fit', async () => {
+    await fixture.pos(16, false);
+    const live = await openPage(browser, fixture, { viewport: { width: 400, height: 600 }, hook: true });
+    t.after(() => live.context().close());
+    await waitAnchor(live, 16);
+    const standing = (first, last) => live.evaluate(([a, b]) => {
+      const texts = Array.prototype.map.call(document.querySelectorAll('#scroll .sl'), (sl) => sl.textContent);
+      return document.getAnimations().length === 0 && texts.length === 6 && texts.indexOf(a) >= 0 && texts.indexOf(b) >= 0;
+    }, [first, last]);
+    await until(() => standing('Line 2', 'Line 7'), 'the slots at line 3');
+    await browser.startTracing(live, { categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline'] });
+    await fixture.pos(18, false);
+    // Until the line that left is gone, 410 ms after the change, and two frames more.
+    await until(() => standing('Line 3', 'Line 8'), 'the slots at line 4');
+    await live.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const frames = frameStats(JSON.parse(await browser.stopTracing()));
+    const reading = frames.filter((f) => f.forced > 0);
+    assert.equal(reading.length, 1, `one frame reads layout: ${JSON.stringify(reading)}`);
+    // "Line 4" fits at the main size: one measure.
+    assert.equal(reading[0].forced, 1);
+    const moving = frames.filter((f) => f.at > reading[0].at && f.at <= reading[0].at + 350);
+    assert.ok(moving.length >= 3, `frames traced during the change: ${moving.length}`);
+    assert.deepEqual(moving.filter((f) => f.layouts > 0), []);
   });
 });
 
@@ -217,6 +326,30 @@ test('Teleprompter', async (t) => {
       assert.equal(got.webkit, true);
       assert.ok(got.content > got.viewport);
     }
+    await page.context().close();
+  });
+
+  await t.test('while it scrolls, no frame reads layout, even with the page changed between frames', async () => {
+    await fixture.song(songFile(makeSong({ lines: COUNT_LINES, opts: { style: 2 } })));
+    await fixture.pos(20, true);
+    const page = await openPage(browser, fixture, { viewport: { width: 400, height: 600 } });
+    await waitOverlay(page, null);
+    await until(() => page.evaluate(() => document.querySelectorAll('#teleContent .tr').length === 30), 'the rows');
+    // A held Sync button rewrites the panel's value every 70 ms, from a timer between frames.
+    await page.click('#gear');
+    await page.hover('#syncPlus');
+    await page.mouse.down();
+    await browser.startTracing(page, { categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline'] });
+    await page.evaluate(() => new Promise((resolve) => {
+      let count = 0;
+      const step = () => (++count === 40 ? resolve() : requestAnimationFrame(step));
+      requestAnimationFrame(step);
+    }));
+    const frames = frameStats(JSON.parse(await browser.stopTracing()));
+    await page.mouse.up();
+    assert.notEqual(await page.evaluate(() => document.getElementById('syncVal').textContent), '0 ms');
+    assert.ok(frames.length >= 40, `frames traced: ${frames.length}`);
+    assert.deepEqual(frames.filter((f) => f.forced > 0), []);
     await page.context().close();
   });
 

@@ -48,6 +48,7 @@ class Fixture {
     this.child = child;
     this.port = port;
     this.waiting = [];
+    this.running = true;
     this.lines = readline.createInterface({ input: child.stdout });
     this.lines.on('line', (line) => {
       const next = this.waiting.shift();
@@ -88,8 +89,13 @@ class Fixture {
   song(file) { return this.expect(`song ${file}`, 'ok'); }
   lrc(file, style = 0, prop = 0, clock = 0) { return this.expect(`lrc ${file} ${style} ${prop} ${clock}`, 'ok'); }
   pos(seconds, playing) { return this.expect(`pos ${seconds} ${playing ? 1 : 0}`, 'ok'); }
-  stop() { return this.expect('stop', 'stopped'); }
-  restart() { return this.expect(`start ${this.port}`, `listening ${this.port}`); }
+  async stop() { await this.expect('stop', 'stopped'); this.running = false; }
+  async restart() { await this.expect(`start ${this.port}`, `listening ${this.port}`); this.running = true; }
+  // A new server, without a song or streams, whatever an earlier case left behind.
+  async fresh() {
+    if (this.running) await this.stop();
+    await this.restart();
+  }
   async streams() { return Number(await this.send('streams')); }
 
   // The server notices a departed browser at its next write, so positions are sent meanwhile.
@@ -213,7 +219,31 @@ function waitAnchor(page, seconds) {
   }, `the position ${seconds}`);
 }
 
+// The animation frames of a Chromium trace (categories "devtools.timeline" and its disabled-by-default
+// part) on the page's main thread: each frame's script time and the layouts from its start to the
+// next frame's, those inside the script (forced by a read of layout) counted apart, and the style
+// updates forced inside the script.
+function frameStats(trace) {
+  const events = trace.traceEvents || trace;
+  const fired = events.filter((e) => e.name === 'FireAnimationFrame' && e.ph === 'X');
+  if (fired.length === 0) return [];
+  const { pid, tid } = fired[0];
+  const onThread = (e) => e.pid === pid && e.tid === tid;
+  const byTime = (a, b) => a.ts - b.ts;
+  const frames = fired.filter(onThread).sort(byTime);
+  const named = (name) => events.filter((e) => onThread(e) && e.name === name && (e.ph === 'X' || e.ph === 'B')).sort(byTime);
+  const layouts = named('Layout');
+  const styles = named('UpdateLayoutTree');
+  return frames.map((f, i) => {
+    const end = i + 1 < frames.length ? frames[i + 1].ts : Infinity;
+    const mine = layouts.filter((l) => l.ts >= f.ts && l.ts < end);
+    const inScript = (e) => e.ts >= f.ts && e.ts < f.ts + f.dur;
+    return { at: f.ts / 1000, scriptMs: f.dur / 1000, layouts: mine.length, forced: mine.filter(inScript).length,
+      forcedStyles: styles.filter(inScript).length };
+  });
+}
+
 module.exports = {
-  WEB_DIR, OUT_DIR, launchBrowser, serverAndBrowser, makeSong, songFile, lrcFile,
+  WEB_DIR, OUT_DIR, Fixture, launchBrowser, frameStats, serverAndBrowser, makeSong, songFile, lrcFile,
   openPage, overlayState, waitOverlay, textOf, waitText, waitAnchor, until, sleep
 };
