@@ -98,19 +98,28 @@ test('end to end through the plug-in in the preview host', { skip: !HOST && 'CAN
       await until(() => prints.length > before, 'the next transport print', 100, 25);
       const p = prints[prints.length - 1];
       const shown = await page.evaluate(() => document.getElementById('main').textContent);
-      if (p.playing && lines.every((l) => Math.abs(l.t - p.t) > 0.2)) checked.push({ t: p.t, shown, wanted: lineAt(lines, p.t) });
+      // The host time by which the page was read: on a busy machine the print and the read can
+      // come late, and a line may change in between.
+      const readBy = p.t + (Date.now() - p.at) / 1000;
+      if (p.playing && lines.every((l) => l.t < p.t - 0.2 || l.t > readBy + 0.2)) checked.push({ t: p.t, shown, wanted: lineAt(lines, p.t) });
     }
     assert.ok(checked.length > 50, `transport prints compared: ${checked.length}`);
     assert.deepEqual(checked.filter((c) => c.shown !== c.wanted), []);
 
-    // The host's clock: the print that arrived soonest after its time was taken.
-    const offset = Math.min(...prints.filter((p) => p.playing).map((p) => p.at - p.t * 1000));
+    // The host's clock near a song time: of the prints within 3 s of it, the one that arrived
+    // soonest after its time was taken. Taken near each line, since a starved host's transport
+    // falls behind the wall clock as the song goes on.
+    const playing = prints.filter((p) => p.playing);
+    const wallClockAt = (t) => {
+      const near = playing.filter((p) => Math.abs(p.t - t) <= 3);
+      return Math.min(...(near.length ? near : playing).map((p) => p.at - p.t * 1000)) + t * 1000;
+    };
     const changes = await page.evaluate(() => window.cantabelMainChanges);
     const delays = [];
     lines.forEach((line, i) => {
-      const hostAt = offset + line.t * 1000;
+      const hostAt = wallClockAt(line.t);
       if (i === 0 || line.s === lines[i - 1].s || hostAt < liveAt + 1000) return;
-      const nextAt = i + 1 < lines.length ? offset + lines[i + 1].t * 1000 : Infinity;
+      const nextAt = i + 1 < lines.length ? wallClockAt(lines[i + 1].t) : Infinity;
       const seen = changes.find((c) => c.text === line.s && c.at > hostAt - 1000 && c.at < nextAt);
       assert.ok(seen, `the page never showed "${line.s}"`);
       delays.push(seen.at - hostAt);
