@@ -59,15 +59,22 @@ class Fixture {
     });
   }
 
+  // A free port can be taken by another process's connection before the fixture binds it, so a
+  // start that fails is tried again on another port; a fixture that did not start is ended, or
+  // its pipes would keep the test process alive.
   static async start() {
     const exe = process.env.CANTABEL_REMOTE_FIXTURE;
     if (!exe) throw new Error('CANTABEL_REMOTE_FIXTURE must name the built remote-fixture');
-    const port = await freePort();
-    const child = spawn(exe, ['--port', String(port)], { stdio: ['pipe', 'pipe', 'inherit'] });
-    const fixture = new Fixture(child, port);
-    const first = await fixture.answer();
-    if (first !== `listening ${port}`) throw new Error(`remote-fixture did not start: ${first}`);
-    return fixture;
+    let first = '';
+    for (let attempt = 0; attempt < 5; attempt++) {
+      const port = await freePort();
+      const child = spawn(exe, ['--port', String(port)], { stdio: ['pipe', 'pipe', 'inherit'] });
+      const fixture = new Fixture(child, port);
+      first = await fixture.answer();
+      if (first === `listening ${port}`) return fixture;
+      await fixture.quit();
+    }
+    throw new Error(`remote-fixture did not start: ${first}`);
   }
 
   answer() {
