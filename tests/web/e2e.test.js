@@ -55,31 +55,56 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 
-test('end to end through the plug-in in the preview host', { skip: !HOST && 'CANTABEL_PREVIEW_HOST is not set' }, async (t) => {
-  const lines = timedLines(fs.readFileSync(SONG, 'utf8'));
-  const songEnd = lines[lines.length - 1].t;
+// The preview host playing the example song with the Remote Display on a free port, under a
+// display of its own; its transport prints are collected with their arrival times.
+async function startHost() {
   const port = await freePort();
-  const host = spawn('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', 'sh', '-c',
+  const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', 'sh', '-c',
     'openbox >/dev/null 2>&1 & sleep 0.5; exec "$@"', 'sh', HOST, '--song', SONG, '--remote', String(port), '--play'],
   { stdio: ['pipe', 'pipe', 'inherit'], detached: true });
   const prints = [];
   const said = [];
-  readline.createInterface({ input: host.stdout }).on('line', (line) => {
+  readline.createInterface({ input: child.stdout }).on('line', (line) => {
     said.push(line);
     const m = /^transport\s+(-?[\d.]+) s\s+(playing|stopped)/.exec(line);
     if (m) prints.push({ t: Number(m[1]), playing: m[2] === 'playing', at: Date.now() });
   });
-  const hostGone = new Promise((resolve) => host.once('exit', resolve));
-  const browser = await launchBrowser();
-  t.after(async () => {
-    await browser.close();
-    host.stdin.end('q');
-    const quit = await Promise.race([hostGone.then(() => true), sleep(10000).then(() => false)]);
-    if (!quit) process.kill(-host.pid, 'SIGTERM');
-  });
+  const gone = new Promise((resolve) => child.once('exit', resolve));
+  const stop = async () => {
+    child.stdin.end('q');
+    const quit = await Promise.race([gone.then(() => true), sleep(10000).then(() => false)]);
+    if (!quit) process.kill(-child.pid, 'SIGTERM');
+  };
+  return { port, prints, said, stop, write: (text) => child.stdin.write(text) };
+}
 
-  await until(() => fetch(`http://127.0.0.1:${port}/status`).then((r) => r.ok, () => false), 'the Remote Display server', 300, 100);
-  await until(() => said.some((line) => /window open/.test(line)), 'the host to say that its window is open', 100, 100);
+test('end to end through the plug-in in the preview host', { skip: !HOST && 'CANTABEL_PREVIEW_HOST is not set' }, async (t) => {
+  const lines = timedLines(fs.readFileSync(SONG, 'utf8'));
+  const songEnd = lines[lines.length - 1].t;
+  // A free port can be taken by another process's connection before the plug-in's server binds
+  // it; the host is then started again on another port.
+  let host;
+  let port;
+  for (let attempt = 1; !host; attempt++) {
+    const started = await startHost();
+    t.after(() => started.stop());
+    await until(() => started.said.some((line) => /window open/.test(line)), 'the host to say that its window is open', 100, 100);
+    const serving = await until(() => fetch(`http://127.0.0.1:${started.port}/status`).then((r) => r.ok, () => false),
+      'the Remote Display server', 50, 100).then(() => true, (error) => {
+      if (attempt === 3) throw error;
+      return false;
+    });
+    if (serving) {
+      host = started;
+      port = started.port;
+    } else {
+      await started.stop();
+    }
+  }
+  const { prints } = host;
+  const browser = await launchBrowser();
+  t.after(() => browser.close());
+
   const context = await browser.newContext({ viewport: { width: 844, height: 390 } });
   const page = await context.newPage();
   await page.addInitScript(observeMain);
@@ -132,10 +157,10 @@ test('end to end through the plug-in in the preview host', { skip: !HOST && 'CAN
   });
 
   await t.test('a seek and a stop in the host', async () => {
-    host.stdin.write('30\n');
+    host.write('30\n');
     await until(() => page.evaluate((wanted) => document.getElementById('main').textContent === wanted, lineAt(lines, 30.5)),
       'the line after the seek', 200, 25);
-    host.stdin.write(' ');
+    host.write(' ');
     const stopped = await until(() => prints.find((p, i) => i > 0 && !p.playing && p.t > 30), 'the stopped transport', 200, 50);
     const anchor = await until(() => page.evaluate(() => {
       const a = window.cantabelTestHook.anchor();
