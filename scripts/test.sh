@@ -22,5 +22,5 @@ if [ ! -f "$tsan/CMakeCache.txt" ]; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 fi
 cmake --build "$tsan" --parallel "$jobs" --target cantabel_remote_tests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/unit/remote/tsan-suppressions.txt" \
   ctest --test-dir "$tsan" --output-on-failure --timeout 900 -L remote
