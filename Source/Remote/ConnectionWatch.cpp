@@ -4,37 +4,115 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <unordered_map>
 
 namespace
 {
-// New connections are looked for this often while any connection waits for its request.
-constexpr std::chrono::milliseconds scanInterval { 250 };
+// The server's sockets are looked at this often while any connection waits for its request.
+constexpr std::chrono::milliseconds lookInterval { 250 };
 
-// The connection data of a served connection: this bit and the client's address and port.
-static_assert (sizeof (void*) == 8, "the connection data holds 49 bits");
-constexpr std::uintptr_t servedBit = std::uintptr_t (1) << 63;
+// While the server stops, every connection is ended again this often, for those that the
+// library took up meanwhile.
+constexpr std::chrono::milliseconds stopRound { 20 };
 
 std::uint64_t peerOf (std::uint32_t address, std::uint16_t port)
 {
     return (std::uint64_t) address << 16 | port;
 }
 
+// The client of a connection whose request information the library gives.
+std::uint64_t peerOf (const mg_connection* connection)
+{
+    const auto* info = mg_get_request_info (connection);
+    in_addr address {};
+
+    if (info == nullptr || ::inet_pton (AF_INET, info->remote_addr, &address) != 1)
+        return 0;
+
+    return peerOf (ntohl (address.s_addr), (std::uint16_t) info->remote_port);
+}
+
 ConnectionWatch& watchOf (const mg_connection* connection)
 {
     return *static_cast<ConnectionWatch*> (mg_get_user_context_data (connection));
+}
+
+bool intOption (int fd, int level, int name, int& value)
+{
+    socklen_t size = sizeof (value);
+    return ::getsockopt (fd, level, name, &value, &size) == 0;
+}
+
+// The kernel's number for a socket, never given to another one; 0 when it is not a socket.
+std::uint64_t cookieOf (int fd)
+{
+    std::uint64_t cookie = 0;
+    socklen_t size = sizeof (cookie);
+    return ::getsockopt (fd, SOL_SOCKET, SO_COOKIE, &cookie, &size) == 0 ? cookie : 0;
+}
+
+struct PortSocket
+{
+    std::uint64_t cookie = 0;
+    std::uint64_t peer = 0; // 0 without a connected IPv4 client
+    bool listening = false;
+};
+
+// Tells whether the descriptor is a TCP/IPv4 socket on the port, and what it is.
+bool describe (int fd, int port, PortSocket& socket)
+{
+    sockaddr_in local {};
+    socklen_t size = sizeof (local);
+    int type = 0, protocol = 0, listening = 0;
+
+    if (::getsockname (fd, reinterpret_cast<sockaddr*> (&local), &size) != 0 || local.sin_family != AF_INET
+        || ntohs (local.sin_port) != port
+        || ! intOption (fd, SOL_SOCKET, SO_TYPE, type) || type != SOCK_STREAM
+        || ! intOption (fd, SOL_SOCKET, SO_PROTOCOL, protocol) || protocol != IPPROTO_TCP
+        || ! intOption (fd, SOL_SOCKET, SO_ACCEPTCONN, listening))
+        return false;
+
+    sockaddr_in remote {};
+    size = sizeof (remote);
+    socket.cookie = cookieOf (fd);
+    socket.listening = listening != 0;
+    socket.peer = ::getpeername (fd, reinterpret_cast<sockaddr*> (&remote), &size) == 0 && remote.sin_family == AF_INET
+                    ? peerOf (ntohl (remote.sin_addr.s_addr), ntohs (remote.sin_port))
+                    : 0;
+    return socket.cookie != 0;
+}
+
+template <typename Action>
+void forEachDescriptor (Action&& action)
+{
+    DIR* const folder = ::opendir ("/proc/self/fd");
+
+    if (folder == nullptr)
+        return;
+
+    while (const auto* entry = ::readdir (folder))
+    {
+        char* end = nullptr;
+        const auto fd = (int) std::strtol (entry->d_name, &end, 10);
+
+        if (end != entry->d_name && *end == '\0' && fd != ::dirfd (folder))
+            action (fd);
+    }
+
+    ::closedir (folder);
 }
 } // namespace
 
 ConnectionWatch::ConnectionWatch (int portToWatch)
     : port (portToWatch),
-      thread ([this] { closeQuietConnections(); })
+      thread ([this] { endQuietConnections(); })
 {
 }
 
@@ -50,10 +128,49 @@ ConnectionWatch::~ConnectionWatch()
 
 void ConnectionWatch::install (mg_callbacks& callbacks)
 {
+    callbacks.init_context = listenerStarted;
     callbacks.init_connection = connectionOpened;
     callbacks.connection_close = connectionClosing;
+    callbacks.connection_closed = connectionClosed;
 }
 
+// Called once the listener listens, before the library starts its threads.
+void ConnectionWatch::listenerStarted (const mg_context* context)
+{
+    static_cast<ConnectionWatch*> (mg_get_user_data (context))->findListener();
+}
+
+// Nothing has been accepted yet, and nothing else can bind the port while the listener holds
+// it: the listener is the one listening socket there, and every other one was there before it.
+void ConnectionWatch::findListener()
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    int listeners = 0;
+
+    forEachDescriptor ([&] (int fd)
+    {
+        PortSocket socket;
+
+        if (! describe (fd, port, socket))
+            return;
+
+        if (socket.listening)
+        {
+            ++listeners;
+            listenerFd = fd;
+            listenerCookie = socket.cookie;
+        }
+        else
+        {
+            foreignCookies.insert (socket.cookie);
+        }
+    });
+
+    if (listeners != 1)
+        listenerFd = -1;
+}
+
+// The library gives no request information yet: the watch finds the connection by looking.
 int ConnectionWatch::connectionOpened (const mg_connection* connection, void** connectionData)
 {
     *connectionData = nullptr;
@@ -71,157 +188,216 @@ int ConnectionWatch::connectionOpened (const mg_connection* connection, void** c
     return 0;
 }
 
+ConnectionWatch::Ticket ConnectionWatch::markServed (const mg_connection* connection)
+{
+    const auto peer = peerOf (connection);
+    const std::lock_guard<std::mutex> lock (mutex);
+    auto& record = served[connection];
+
+    if (record.ticket == 0)
+    {
+        --waiting;
+        record.ticket = ++lastTicket;
+        record.peer = peer;
+    }
+
+    return record.ticket;
+}
+
+// Runs before the library shuts the socket down and closes it, which waits for the lock.
 void ConnectionWatch::connectionClosing (const mg_connection* connection)
 {
     auto& watch = watchOf (connection);
-    const auto data = reinterpret_cast<std::uintptr_t> (mg_get_user_connection_data (connection));
+    const auto peer = peerOf (connection);
     const std::lock_guard<std::mutex> lock (watch.mutex);
+    const auto found = watch.served.find (connection);
 
-    if (data == 0)
+    if (found == watch.served.end())
+    {
         --watch.waiting;
-    else
-        watch.served.erase (data & ~servedBit);
+        watch.served[connection].peer = peer;
+    }
+
+    watch.served[connection].closing = true;
 }
 
-std::uint64_t ConnectionWatch::markServed (const mg_connection* connection)
+void ConnectionWatch::connectionClosed (const mg_connection* connection)
 {
-    if (mg_get_user_connection_data (connection) != nullptr)
-        return 0;
-
-    const auto* info = mg_get_request_info (connection);
-    in_addr address {};
-    std::uint64_t peer = 0;
-
-    if (info != nullptr && ::inet_pton (AF_INET, info->remote_addr, &address) == 1)
-        peer = peerOf (ntohl (address.s_addr), (std::uint16_t) info->remote_port);
-
-    mg_set_user_connection_data (connection, reinterpret_cast<void*> (servedBit | peer));
-
-    const std::lock_guard<std::mutex> lock (mutex);
-    --waiting;
-
-    if (peer != 0)
-        served.insert (peer);
-
-    return peer;
+    auto& watch = watchOf (connection);
+    const std::lock_guard<std::mutex> lock (watch.mutex);
+    watch.served.erase (connection);
 }
 
-void ConnectionWatch::cut (std::uint64_t peer)
+void ConnectionWatch::cut (const mg_connection* connection, Ticket ticket)
+{
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        const auto found = served.find (connection);
+
+        // One that the library is closing, or that has made way for the worker's next, is left alone.
+        if (found == served.end() || found->second.ticket != ticket || found->second.closing)
+            return;
+
+        found->second.cutWanted = true;
+        roundWanted = true;
+    }
+    wake.notify_all();
+}
+
+void ConnectionWatch::beginStop()
+{
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        stopping = true;
+        roundWanted = true;
+
+        // The library closes its listener only once its stop has begun, so the descriptor is still its.
+        if (listenerFd >= 0 && cookieOf (listenerFd) == listenerCookie)
+            holderFd = ::fcntl (listenerFd, F_DUPFD_CLOEXEC, 0);
+
+        if (holderFd >= 0)
+        {
+            // Not reusable, the duplicate keeps every other socket off the port until it is
+            // closed; not listening, it accepts nothing more, and the library's listening thread
+            // wakes at once.
+            const int off = 0;
+            ::setsockopt (holderFd, SOL_SOCKET, SO_REUSEADDR, &off, sizeof (off));
+            ::shutdown (holderFd, SHUT_RDWR);
+        }
+
+        endConnections();
+
+        // Without the duplicate, nothing holds the port once the library has closed its listener.
+        if (holderFd < 0)
+            listenerFd = -1;
+    }
+    wake.notify_all();
+}
+
+void ConnectionWatch::finishStop()
 {
     const std::lock_guard<std::mutex> lock (mutex);
 
-    // A connection no longer served is being closed by its worker already.
-    if (served.count (peer) == 0)
+    // The library has no thread left: a socket of the server that is still open is one that it
+    // left in its queue, and nothing can close it under us.
+    if (holderFd >= 0)
+    {
+        forEachOwnSocket ([] (int fd, std::uint64_t, std::uint64_t) { ::close (fd); });
+        ::close (holderFd);
+        holderFd = -1;
+    }
+
+    listenerFd = -1;
+    stopping = false;
+}
+
+// Calls the action with every socket of the process that is provably one of the server's
+// connections, its cookie and its client. Called with the lock held.
+template <typename Action>
+void ConnectionWatch::forEachOwnSocket (Action&& action) const
+{
+    const int holder = holderFd >= 0 ? holderFd : listenerFd;
+
+    if (holder < 0 || cookieOf (holder) != listenerCookie)
         return;
 
-    forEachSocket ([peer] (int fd, std::uint64_t found)
+    forEachDescriptor ([&] (int fd)
     {
-        if (found == peer)
-            ::shutdown (fd, SHUT_RDWR);
+        PortSocket socket;
+
+        if (describe (fd, port, socket) && socket.cookie != listenerCookie && foreignCookies.count (socket.cookie) == 0)
+            action (fd, socket.cookie, socket.peer);
     });
 }
 
-void ConnectionWatch::cutAll()
+// One look at the server's sockets, with the lock held. It shuts down the streams that were
+// evicted, every connection while stopping, and those that have gone `requestTime` without a
+// complete request, counted from the first look at which their worker had read all that they
+// sent; unread bytes are a request that waits in the library's queue for a worker.
+void ConnectionWatch::endConnections()
 {
-    const std::lock_guard<std::mutex> lock (mutex);
-    forEachSocket ([] (int fd, std::uint64_t) { ::shutdown (fd, SHUT_RDWR); });
-}
+    const auto now = std::chrono::steady_clock::now();
+    nextLook = now + (stopping ? stopRound : lookInterval);
+    closingPeers.clear();
+    servedPeers.clear();
+    cutPeers.clear();
+    stillQuiet.clear();
 
-// Calls the action with every connected IPv4 socket of the port (the listener has no peer) and
-// its client's address and port. Called with the lock held.
-template <typename Action>
-void ConnectionWatch::forEachSocket (Action&& action) const
-{
-    DIR* const folder = ::opendir ("/proc/self/fd");
-
-    if (folder == nullptr)
-        return;
-
-    while (const auto* entry = ::readdir (folder))
+    for (auto& entry : served)
     {
-        char* end = nullptr;
-        const auto fd = (int) std::strtol (entry->d_name, &end, 10);
+        auto& record = entry.second;
+        (record.closing ? closingPeers : servedPeers).insert (record.peer);
 
-        if (end == entry->d_name || *end != '\0' || fd == ::dirfd (folder))
-            continue;
+        if (record.cutWanted && ! record.closing)
+            cutPeers.insert (record.peer);
 
-        sockaddr_in local {}, remote {};
-        socklen_t localSize = sizeof (local), remoteSize = sizeof (remote);
-
-        if (::getsockname (fd, reinterpret_cast<sockaddr*> (&local), &localSize) == 0 && local.sin_family == AF_INET
-            && ntohs (local.sin_port) == port
-            && ::getpeername (fd, reinterpret_cast<sockaddr*> (&remote), &remoteSize) == 0 && remote.sin_family == AF_INET)
-            action (fd, peerOf (ntohl (remote.sin_addr.s_addr), ntohs (remote.sin_port)));
+        record.cutWanted = false;
     }
 
-    ::closedir (folder);
+    forEachOwnSocket ([&] (int fd, std::uint64_t cookie, std::uint64_t peer)
+    {
+        if (peer == 0 || closingPeers.count (peer) != 0)
+            return;
+
+        if (stopping || cutPeers.count (peer) != 0)
+        {
+            ::shutdown (fd, SHUT_RDWR);
+            return;
+        }
+
+        if (servedPeers.count (peer) != 0)
+            return;
+
+        int unread = 0;
+        ::ioctl (fd, FIONREAD, &unread);
+
+        const auto found = quiet.find (cookie);
+        auto socket = found != quiet.end() ? found->second : Quiet {};
+
+        if (! socket.counting && unread == 0)
+        {
+            socket.counting = true;
+            socket.since = now;
+        }
+
+        if (socket.counting && ! socket.cut)
+        {
+            const auto due = socket.since + requestTime;
+
+            if (now < due)
+            {
+                nextLook = std::min (nextLook, due);
+            }
+            else if (unread == 0)
+            {
+                ::shutdown (fd, SHUT_RDWR);
+                socket.cut = true;
+            }
+        }
+
+        stillQuiet.emplace (cookie, socket);
+    });
+
+    quiet.swap (stillQuiet);
 }
 
-// The watch's thread: while any connection waits for its request, it looks at the port's
-// sockets that are not served and shuts down those that have waited for `requestTime`, counted
-// from when each was first seen or was last taken up from the library's queue. Otherwise it
-// sleeps until the library hands over a new connection.
-void ConnectionWatch::closeQuietConnections()
+// The watch's thread: looks while any connection waits for its request, a cut is asked for or
+// the server stops, and sleeps otherwise.
+void ConnectionWatch::endQuietConnections()
 {
-    using Clock = std::chrono::steady_clock;
-
-    struct Unserved
-    {
-        Clock::time_point since;
-        bool queued = false; // holds bytes that no worker has read: it waits for a worker
-        bool cut = false;
-    };
-
-    std::unordered_map<std::uint64_t, Unserved> known, stillThere;
     std::unique_lock<std::mutex> lock (mutex);
 
     while (! quitting)
     {
-        if (waiting == 0)
+        if (waiting == 0 && ! roundWanted && ! stopping)
         {
-            known.clear();
-            wake.wait (lock, [this] { return quitting || waiting > 0; });
+            quiet.clear();
+            wake.wait (lock, [this] { return quitting || waiting > 0 || roundWanted; });
             continue;
         }
 
-        const auto now = Clock::now();
-        auto next = now + scanInterval;
-        stillThere.clear();
-
-        forEachSocket ([&] (int fd, std::uint64_t peer)
-        {
-            if (served.count (peer) != 0)
-                return;
-
-            int unread = 0;
-            ::ioctl (fd, FIONREAD, &unread);
-
-            const auto found = known.find (peer);
-            auto socket = found != known.end() ? found->second : Unserved { now };
-
-            // A worker has just read its request and may be waiting for the lock to say so.
-            if (socket.queued && unread == 0)
-                socket.since = now;
-
-            socket.queued = unread > 0;
-
-            if (! socket.queued && ! socket.cut)
-            {
-                if (now - socket.since >= requestTime)
-                {
-                    ::shutdown (fd, SHUT_RDWR);
-                    socket.cut = true;
-                }
-                else
-                {
-                    next = std::min (next, socket.since + requestTime);
-                }
-            }
-
-            stillThere.emplace (peer, socket);
-        });
-
-        known.swap (stillThere);
-        wake.wait_until (lock, next, [this] { return quitting; });
+        roundWanted = false;
+        endConnections();
+        wake.wait_until (lock, nextLook, [this] { return quitting || roundWanted; });
     }
 }

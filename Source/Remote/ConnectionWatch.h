@@ -5,63 +5,109 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 struct mg_callbacks;
 struct mg_connection;
+struct mg_context;
 
-/** Keeps the server's workers from being held by connections that give them nothing to do.
+/** Ends the server's own connections that would otherwise hold its workers: one that has gone
+    `requestTime` without a complete request since a worker took it up, the stream that an
+    admission evicts, and at the stop every one, the sockets left in the library's queue
+    included.
 
-    CivetWeb gives every accepted connection a worker from before its request arrives until its
-    request time-out, waits on sockets in slices of two seconds, and offers no way to end a
-    connection from outside its worker. So this acts on the server's own sockets, found among the
-    process's open files by the server's port: it shuts down a connection that has not completed
-    its request within `requestTime`, the stream that an admission evicts, and at the stop every
-    connection. A shut-down socket wakes its worker at once from any read or write.
+    CivetWeb neither hands out its sockets nor ends a connection from outside its worker, so the
+    sockets are found among the process's descriptors, which are the host's too. A socket counts
+    as the server's only by proof: a TCP/IPv4 socket on the server's port whose cookie (a number
+    the kernel never gives twice) is neither the listener's nor one of those that were on the
+    port when the listener started, found while the listener holds the port. Holding it keeps
+    every other socket of the machine off the port, so every such socket came out of this
+    listener. From the stop on, a duplicate of the listener, no longer listening and no longer
+    reusable, holds the port until the last socket is closed.
 
-    The library closes a socket only after its connection-close callback (the library's header
-    tells the callback called before the close from the one called after it), and that callback
-    takes this object's lock; every search and shutdown holds the lock, so a socket found is
-    still the one that was matched when it is shut down. */
+    A socket is shut down only under this object's lock, and never one that the library may be
+    closing: the library closes a connection only after its connection-close callback, which
+    takes the lock and records the connection's client; the sockets of such a client, and those
+    without a client, are left alone. */
 class ConnectionWatch
 {
 public:
     explicit ConnectionWatch (int port);
     ~ConnectionWatch();
 
-    /** Sets the library callbacks that report connections; the context's user data must be this watch. */
+    /** Sets the library callbacks that report the listener and the connections; the context's
+        user data must be this watch. */
     static void install (mg_callbacks& callbacks);
 
-    /** Called by the request handler when a complete request has arrived; returns the client's
-        address and port as one number, or 0 when they are not known. */
-    std::uint64_t markServed (const mg_connection* connection);
+    /** Names one connection of a worker, whose connection object serves one after another. */
+    using Ticket = std::uint64_t;
 
-    /** Shuts down the socket of a connection that is being served, by its client's address and port. */
-    void cut (std::uint64_t peer);
+    /** Called by the request handler when a complete request has arrived. */
+    Ticket markServed (const mg_connection* connection);
 
-    /** Shuts down every connection of the port. */
-    void cutAll();
+    /** Ends the connection of the ticket if it is still being served (an evicted stream). */
+    void cut (const mg_connection* connection, Ticket ticket);
 
-    /** How long a connection may go without a complete request, counted from when it was first
-        seen or, if it waited in the library's queue with bytes unread, from when a worker took it. */
+    /** Before the library's stop: the listener takes no more connections, and every connection
+        is ended, now and again until `finishStop`. */
+    void beginStop();
+
+    /** After the library's stop: closes the server's sockets that it left open, then lets go of the port. */
+    void finishStop();
+
+    /** How long a connection may go without a complete request once a worker has taken it up. */
     static constexpr std::chrono::milliseconds requestTime { 2000 };
 
 private:
+    // A connection whose request is being served or which the library is closing.
+    struct Served
+    {
+        Ticket ticket = 0;
+        std::uint64_t peer = 0; // the client's address and port; 0 when not known
+        bool closing = false;
+        bool cutWanted = false;
+    };
+
+    static void listenerStarted (const mg_context* context);
     static int connectionOpened (const mg_connection* connection, void** connectionData);
     static void connectionClosing (const mg_connection* connection);
+    static void connectionClosed (const mg_connection* connection);
 
     template <typename Action>
-    void forEachSocket (Action&& action) const;
+    void forEachOwnSocket (Action&& action) const;
 
-    void closeQuietConnections();
+    void findListener();
+    void endConnections();
+    void endQuietConnections();
 
     const int port;
 
     std::mutex mutex;
     std::condition_variable wake;
-    int waiting = 0;                             // connections handed to a worker and not yet served
-    std::unordered_set<std::uint64_t> served;    // the clients of the connections being served
+    int waiting = 0; // connections handed to a worker and not yet served
+    std::unordered_map<const mg_connection*, Served> served;
+    Ticket lastTicket = 0;
+    bool roundWanted = false; // a cut is asked for, or the stop has begun
+    bool stopping = false;
     bool quitting = false;
+
+    // What proves a socket the server's; without the listener found, the watch touches nothing.
+    int listenerFd = -1;
+    std::uint64_t listenerCookie = 0;
+    std::unordered_set<std::uint64_t> foreignCookies;
+    int holderFd = -1;
+
+    // The watch's own view of the connections without a complete request, by socket cookie.
+    struct Quiet
+    {
+        std::chrono::steady_clock::time_point since;
+        bool counting = false; // from the first look at which a worker had read all it was sent
+        bool cut = false;
+    };
+    std::unordered_map<std::uint64_t, Quiet> quiet, stillQuiet;
+    std::unordered_set<std::uint64_t> closingPeers, servedPeers, cutPeers;
+    std::chrono::steady_clock::time_point nextLook;
 
     std::thread thread;
 };

@@ -152,15 +152,17 @@ public:
     JUCE_DECLARE_NON_COPYABLE (RemoveStreamGuard)
 };
 
-int streamEvents (RemoteServer& server, mg_connection* connection, const std::string& remoteAddr, std::uint64_t peer)
+int streamEvents (RemoteServer& server, mg_connection* connection, const std::string& remoteAddr, std::uint64_t ticket)
 {
     auto record = std::make_shared<RemoteServer::Stream>();
     record->remoteAddr = remoteAddr;
     record->openedMs = cantabel::Clock::getMillisecondCounter();
-    record->peer = peer;
+    record->connection = connection;
+    record->ticket = ticket;
 
     bool admitted = false;
-    std::uint64_t evictedPeer = 0;
+    const mg_connection* evicted = nullptr;
+    std::uint64_t evictedTicket = 0;
     {
         const std::lock_guard<std::mutex> lock (server.mutex);
 
@@ -192,7 +194,8 @@ int streamEvents (RemoteServer& server, mg_connection* connection, const std::st
                 if (open >= 3)
                 {
                     oldest->closed = true;
-                    evictedPeer = oldest->peer;
+                    evicted = oldest->connection;
+                    evictedTicket = oldest->ticket;
                 }
 
                 server.streams.push_back (record);
@@ -211,8 +214,8 @@ int streamEvents (RemoteServer& server, mg_connection* connection, const std::st
 
     // The evicted stream's worker may be inside a write that its device no longer reads, which
     // the library would give up only after its request time-out.
-    if (evictedPeer != 0)
-        server.connections->cut (evictedPeer);
+    if (evicted != nullptr)
+        server.connections->cut (evicted, evictedTicket);
 
     const RemoveStreamGuard removeStream (server, record);
 
@@ -288,7 +291,7 @@ int streamEvents (RemoteServer& server, mg_connection* connection, const std::st
 int handleRequest (mg_connection* connection, void* callbackData)
 {
     auto& server = *static_cast<RemoteServer*> (callbackData);
-    const auto peer = server.connections->markServed (connection);
+    const auto ticket = server.connections->markServed (connection);
     const auto* info = mg_get_request_info (connection);
 
     const std::string method = info != nullptr && info->request_method != nullptr ? info->request_method : "";
@@ -309,7 +312,7 @@ int handleRequest (mg_connection* connection, void* callbackData)
     }
 
     if (isEvents)
-        return streamEvents (server, connection, remoteAddr, peer);
+        return streamEvents (server, connection, remoteAddr, ticket);
 
     if (path == "/status")
     {

@@ -6,11 +6,9 @@
 #include <civetweb.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 
 namespace
 {
@@ -113,36 +111,11 @@ RemoteServer::~RemoteServer()
 
     // The stream workers take the lock to remove their records before the library joins them.
     // The library's threads look at its stop flag only between waits of up to two seconds on
-    // their sockets, so that closing the window would stall the message thread for that long:
-    // the workers' sockets are shut down, which ends each wait at once, and connections of our
-    // own do the same for the listener. Both are repeated for connections accepted meanwhile.
-    std::mutex wakerMutex;
-    std::condition_variable wakerCondition;
-    bool stopped = false;
-    std::thread waker ([&]
-    {
-        std::unique_lock<std::mutex> lock (wakerMutex);
-
-        while (! stopped)
-        {
-            lock.unlock();
-            connections->cutAll();
-            juce::StreamingSocket socket;
-            socket.connect ("127.0.0.1", port, 100);
-            socket.close();
-            lock.lock();
-            wakerCondition.wait_for (lock, std::chrono::milliseconds (20), [&] { return stopped; });
-        }
-    });
-
+    // their sockets, and leave the sockets of its queue open: the watch ends every connection,
+    // which ends each wait at once, and closes what the library leaves.
+    connections->beginStop();
     mg_stop (context);
-
-    {
-        const std::lock_guard<std::mutex> lock (wakerMutex);
-        stopped = true;
-    }
-    wakerCondition.notify_all();
-    waker.join();
+    connections->finishStop();
 }
 
 void RemoteServer::setSong (const juce::String& payload)

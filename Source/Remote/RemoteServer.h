@@ -40,7 +40,10 @@ public:
         std::string remoteAddr;
         juce::uint32 openedMs = 0;
         bool closed = false;
-        std::uint64_t peer = 0; // the client's address and port, by which an eviction cuts the socket
+
+        // The worker's connection, by which an eviction ends it in the middle of a write.
+        const mg_connection* connection = nullptr;
+        std::uint64_t ticket = 0;
     };
 
 private:

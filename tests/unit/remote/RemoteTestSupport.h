@@ -84,14 +84,21 @@ inline bool eventually (const std::function<bool()>& check, int timeoutMs = pati
 class Client
 {
 public:
-    explicit Client (int port, const char* source = "127.0.0.1", int receiveBuffer = 0)
+    /** A source port other than 0 is bound with SO_REUSEADDR, so that a client can reconnect from it. */
+    explicit Client (int port, const char* source = "127.0.0.1", int receiveBuffer = 0, int sourcePort = 0)
     {
         fd = ::socket (AF_INET, SOCK_STREAM, 0);
 
         if (receiveBuffer > 0)
             ::setsockopt (fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof (receiveBuffer));
 
-        auto from = loopback (source, 0);
+        if (sourcePort != 0)
+        {
+            const int on = 1;
+            ::setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof (on));
+        }
+
+        auto from = loopback (source, sourcePort);
         auto to = loopback ("127.0.0.1", port);
 
         if (::bind (fd, reinterpret_cast<sockaddr*> (&from), sizeof (from)) != 0
@@ -103,6 +110,16 @@ public:
     }
 
     ~Client() { close(); }
+
+    int descriptor() const { return fd; }
+
+    int sourcePort() const
+    {
+        sockaddr_in a {};
+        socklen_t length = sizeof (a);
+        ::getsockname (fd, reinterpret_cast<sockaddr*> (&a), &length);
+        return ntohs (a.sin_port);
+    }
 
     void close()
     {
@@ -159,6 +176,13 @@ public:
 
     /** Reads what arrives within the time, no more. */
     void readFor (int ms) { readWhile ([] { return true; }, ms); }
+
+    /** Reads what has arrived already, without waiting. */
+    void readArrived()
+    {
+        while (! ended && readSome (0))
+            ;
+    }
 
     std::string received;
     bool ended = false;
@@ -285,6 +309,28 @@ inline unsigned long lastSeq (const std::string& text)
 {
     const auto at = text.rfind ("\"seq\":");
     return at == std::string::npos ? 0 : std::stoul (text.substr (at + 6));
+}
+
+/** The TCP/IPv4 sockets of this process whose own port is the port: the server's listener and
+    its connections, once the clients' ends (whose peer port it is) are left out. */
+inline int socketsOnPort (int port)
+{
+    int count = 0;
+
+    for (int fd = 0, end = (int) ::sysconf (_SC_OPEN_MAX); fd < end; ++fd)
+    {
+        sockaddr_in a {};
+        socklen_t length = sizeof (a);
+        int type = 0;
+        socklen_t typeLength = sizeof (type);
+
+        if (::getsockname (fd, reinterpret_cast<sockaddr*> (&a), &length) == 0 && a.sin_family == AF_INET
+            && ntohs (a.sin_port) == port && ::getsockopt (fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) == 0
+            && type == SOCK_STREAM)
+            ++count;
+    }
+
+    return count;
 }
 
 inline int countOf (const std::string& text, const std::string& needle)

@@ -1,3 +1,4 @@
+#include "ConnectionWatch.h"
 #include "RemoteTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -198,16 +199,73 @@ TEST (HeldWorkers, ConnectionWithoutACompleteRequestIsClosed)
     EXPECT_NE (getWithin (server->port, "/status", promptMs).find (R"({"state":"ok","v":1})"), std::string::npos);
 }
 
-TEST (HeldWorkers, RequestQueuedBehindQuietConnectionsIsAnsweredOnceTheyAreClosed)
+TEST (HeldWorkers, ConnectionReopenedFromTheSameAddressAndPortIsClosedAgain)
 {
-    // More quiet connections than workers: the request waits in the library's queue until the
-    // quiet ones are closed, in one go with most of them. The first one comes earlier, so that
-    // the rest and the request are first seen together; the pause only makes that likely.
     const auto server = startServer();
     ASSERT_TRUE (server->isRunning());
-    const auto first = quietConnections (server->port, 1);
-    std::this_thread::sleep_for (std::chrono::milliseconds (50));
-    const auto quiet = quietConnections (server->port, 47);
+    auto client = std::make_unique<Client> (server->port, "127.0.0.31");
+    const int sourcePort = client->sourcePort();
+    ASSERT_TRUE (client->readToEnd (5000));
+
+    // The same connection again, as soon as it was cut.
+    client.reset();
+    client = std::make_unique<Client> (server->port, "127.0.0.31", 0, sourcePort);
+    EXPECT_TRUE (client->readToEnd (5000));
+    EXPECT_EQ (client->received, "");
+}
+
+TEST (HeldWorkers, RequestDribbledAByteAtATimeIsClosedWithinTheBound)
+{
+    // A byte every 2 ms from 25 clients at once, twice: each is closed about two seconds after
+    // a worker took it up, however often a look finds a byte that the worker has not read yet.
+    const auto server = startServer();
+    ASSERT_TRUE (server->isRunning());
+    using std::chrono::milliseconds;
+    const auto boundMs = (ConnectionWatch::requestTime + milliseconds (1500)).count();
+    constexpr size_t count = 25;
+
+    for (int round = 0; round < 2; ++round)
+    {
+        const auto clients = quietConnections (server->port, count, "GET / HTTP/1.1\r\nX-Slow: ");
+        const auto start = std::chrono::steady_clock::now();
+        const auto sinceStart = [&] { return std::chrono::duration_cast<milliseconds> (std::chrono::steady_clock::now() - start).count(); };
+        std::vector<long> openMs (count, -1);
+        size_t left = count;
+
+        while (left > 0 && sinceStart() < boundMs + 1000)
+        {
+            for (size_t i = 0; i < count; ++i)
+            {
+                if (openMs[i] >= 0)
+                    continue;
+
+                clients[i]->readArrived();
+
+                if (clients[i]->ended || ! clients[i]->send ("a"))
+                {
+                    openMs[i] = sinceStart();
+                    --left;
+                }
+            }
+
+            std::this_thread::sleep_for (milliseconds (2));
+        }
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            EXPECT_GE (openMs[i], 0) << "round " << round << ", client " << i << " still open";
+            EXPECT_LE (openMs[i], boundMs) << "round " << round << ", client " << i;
+        }
+    }
+}
+
+TEST (HeldWorkers, RequestQueuedBehindQuietConnectionsIsAnsweredOnceTheyAreClosed)
+{
+    // More quiet connections than workers: the request waits in the library's queue, and is
+    // not taken for a quiet one, until the quiet ones are closed.
+    const auto server = startServer();
+    ASSERT_TRUE (server->isRunning());
+    const auto quiet = quietConnections (server->port, 48);
     EXPECT_NE (getWithin (server->port, "/status", 5000).find (R"({"state":"ok","v":1})"), std::string::npos);
 }
 

@@ -1,0 +1,254 @@
+// The server shares its process with the host: it may end or close only its own connections.
+
+#include "RemoteTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+
+using namespace remote_test;
+
+namespace
+{
+// Widens two windows for the tests of this file: the server's shutdown of a connection (with
+// SHUT_RDWR) is delayed after the descriptor was looked at, and the library's own shutdown
+// before it closes a connection (with SHUT_WR) is delayed after its connection-close callback.
+std::atomic<int> serverShutdownDelayMs { 0 }, libraryShutdownDelayMs { 0 };
+std::atomic<int> serverShutdowns { 0 }, shutdownsOfAnotherSocket { 0 };
+
+struct WidenedShutdowns
+{
+    WidenedShutdowns (int serverMs, int libraryMs)
+    {
+        serverShutdowns = 0;
+        shutdownsOfAnotherSocket = 0;
+        serverShutdownDelayMs = serverMs;
+        libraryShutdownDelayMs = libraryMs;
+    }
+
+    ~WidenedShutdowns()
+    {
+        serverShutdownDelayMs = 0;
+        libraryShutdownDelayMs = 0;
+    }
+};
+} // namespace
+
+// Takes the place of the C library's shutdown for the server's code and for the library alike.
+extern "C" __attribute__ ((visibility ("default"))) int shutdown (int fd, int how)
+{
+    using Shutdown = int (*) (int, int);
+    static const auto next = reinterpret_cast<Shutdown> (::dlsym (RTLD_NEXT, "shutdown"));
+
+    if (how == SHUT_WR && libraryShutdownDelayMs > 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (libraryShutdownDelayMs));
+
+    if (how == SHUT_RDWR && serverShutdownDelayMs > 0)
+    {
+        struct stat before {}, after {};
+        const bool open = ::fstat (fd, &before) == 0;
+        std::this_thread::sleep_for (std::chrono::milliseconds (serverShutdownDelayMs));
+        ++serverShutdowns;
+
+        if (! open || ::fstat (fd, &after) != 0 || after.st_dev != before.st_dev || after.st_ino != before.st_ino)
+            ++shutdownsOfAnotherSocket;
+    }
+
+    return next (fd, how);
+}
+
+namespace
+{
+struct Socket
+{
+    explicit Socket (int type) : fd (::socket (AF_INET, type, 0)) {}
+    ~Socket() { ::close (fd); }
+
+    bool bind (const char* address, int port, bool reuse = false)
+    {
+        const int on = 1;
+
+        if (reuse)
+            ::setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof (on));
+
+        auto a = loopback (address, port);
+        return ::bind (fd, reinterpret_cast<sockaddr*> (&a), sizeof (a)) == 0;
+    }
+
+    sockaddr_in address() const
+    {
+        sockaddr_in a {};
+        socklen_t length = sizeof (a);
+        ::getsockname (fd, reinterpret_cast<sockaddr*> (&a), &length);
+        return a;
+    }
+
+    bool connect (const Socket& to)
+    {
+        auto a = to.address();
+        return ::connect (fd, reinterpret_cast<sockaddr*> (&a), sizeof (a)) == 0;
+    }
+
+    const int fd;
+};
+
+/** One byte from one socket to the other, within a second. */
+bool passes (int from, int to)
+{
+    pollfd p { to, POLLIN, 0 };
+    char byte = 0;
+    return ::send (from, "x", 1, MSG_NOSIGNAL) == 1 && ::poll (&p, 1, promptMs) == 1 && ::recv (to, &byte, 1, 0) == 1;
+}
+} // namespace
+
+TEST (ForeignSockets, OtherSocketsOfTheProcessWithThePortNumberAreLeftAlone)
+{
+    // A connected UDP socket with the port's number, and an outgoing TCP connection bound to the
+    // port before the server started: the host's, not the server's.
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        const int port = freePort();
+        Socket udp (SOCK_DGRAM), udpPeer (SOCK_DGRAM), far (SOCK_STREAM), out (SOCK_STREAM);
+
+        if (! udp.bind ("127.0.0.1", port) || ! udpPeer.bind ("127.0.0.1", 0) || ! udp.connect (udpPeer)
+            || ! udpPeer.connect (udp) || ! far.bind ("127.0.0.1", 0) || ::listen (far.fd, 1) != 0
+            || ! out.bind ("127.0.0.1", port, true) || ! out.connect (far))
+            continue;
+
+        const int farEnd = ::accept (far.fd, nullptr, nullptr);
+        auto server = std::make_unique<RemoteServer> (port);
+
+        if (! server->isRunning())
+        {
+            ::close (farEnd);
+            continue;
+        }
+
+        const auto expectWorking = [&] (const char* when)
+        {
+            EXPECT_TRUE (passes (udp.fd, udpPeer.fd)) << "UDP, " << when;
+            EXPECT_TRUE (passes (out.fd, farEnd) && passes (farEnd, out.fd)) << "TCP, " << when;
+        };
+
+        {
+            Client quiet (port);
+            EXPECT_TRUE (quiet.readToEnd (5000));
+        }
+
+        expectWorking ("after a quiet connection was ended");
+        server.reset();
+        expectWorking ("after a stop without a client");
+        ::close (farEnd);
+        return;
+    }
+
+    FAIL() << "no port could be shared";
+}
+
+TEST (ForeignSockets, AListenerThatTakesThePortAfterTheStopIsLeftAlone)
+{
+    // The library's workers take a while to close their connections at the stop, and a listener
+    // of the host takes the port as soon as it can, then connects to itself.
+    const WidenedShutdowns widened (0, 30);
+    auto server = startServer();
+    ASSERT_TRUE (server->isRunning());
+    const int port = server->port;
+    const auto quiet = quietConnections (port, 4);
+    ASSERT_TRUE (eventually ([&] { return socketsOnPort (port) == 5; }, promptMs));
+
+    int listener = -1, accepted = -1;
+    std::unique_ptr<Client> own;
+    std::thread host ([&]
+    {
+        // Bounded in time: the port comes free within milliseconds of the stop.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (3);
+
+        while (std::chrono::steady_clock::now() < giveUp)
+        {
+            const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
+            const int on = 1;
+            ::setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof (on));
+            auto any = loopback ("0.0.0.0", port);
+
+            if (::bind (fd, reinterpret_cast<sockaddr*> (&any), sizeof (any)) == 0 && ::listen (fd, 16) == 0)
+            {
+                listener = fd;
+                own = std::make_unique<Client> (port, "127.0.0.77");
+                accepted = ::accept (fd, nullptr, nullptr);
+                return;
+            }
+
+            ::close (fd);
+        }
+    });
+
+    server.reset();
+    host.join();
+    ASSERT_GE (listener, 0) << "the port did not come free";
+    ASSERT_GE (accepted, 0);
+
+    // Its own connection works both ways, and nobody else connected to it.
+    EXPECT_TRUE (passes (accepted, own->descriptor()));
+    own->send ("y");
+    EXPECT_TRUE (passes (own->descriptor(), accepted));
+    ::fcntl (listener, F_SETFL, O_NONBLOCK);
+    EXPECT_LT (::accept (listener, nullptr, nullptr), 0);
+    ::close (accepted);
+    ::close (listener);
+}
+
+TEST (OwnSockets, NoneIsShutDownOnceTheLibraryMayHaveClosedIt)
+{
+    // Clients that are answered and closed all the time, while the server ends quiet connections
+    // and then stops: each shutdown still names the socket it was meant for when it lands.
+    const WidenedShutdowns widened (5, 2);
+    auto server = startServer();
+    ASSERT_TRUE (server->isRunning());
+    const int port = server->port;
+    std::atomic<bool> done { false };
+    std::vector<std::thread> clients;
+
+    for (int c = 0; c < 8; ++c)
+        clients.emplace_back ([&, c]
+        {
+            for (int i = 0; i < 5000 && ! done; ++i)
+            {
+                try { request (port, "GET /status HTTP/1.1\r\n\r\n", device (c).c_str()); }
+                catch (const std::runtime_error&) { return; } // the server has stopped
+            }
+        });
+
+    const auto quiet = quietConnections (port, 4);
+    EXPECT_TRUE (quiet.front()->readToEnd (5000));
+    server.reset();
+    done = true;
+
+    for (auto& t : clients)
+        t.join();
+
+    EXPECT_GT (serverShutdowns.load(), 4);
+    EXPECT_EQ (shutdownsOfAnotherSocket.load(), 0);
+}
+
+TEST (OwnSockets, NoneIsLeftOpenByAStopWithMoreConnectionsThanWorkers)
+{
+    for (const int count : { 40, 100 })
+    {
+        auto server = startServer();
+        ASSERT_TRUE (server->isRunning());
+        const int port = server->port;
+        const auto quiet = quietConnections (port, count);
+
+        // The library takes what it has room for: a worker each (32) and its queue (20).
+        EXPECT_TRUE (eventually ([&] { return socketsOnPort (port) >= 1 + std::min (count, 52); }, promptMs)) << count;
+        server.reset();
+        EXPECT_EQ (socketsOnPort (port), 0) << count;
+
+        for (const auto& client : quiet)
+            EXPECT_TRUE (client->readToEnd (promptMs)) << count;
+    }
+}
