@@ -230,18 +230,24 @@ void ConnectionWatch::connectionClosed (const mg_connection* connection)
 
 void ConnectionWatch::cut (const mg_connection* connection, Ticket ticket)
 {
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        const auto found = served.find (connection);
+    const std::lock_guard<std::mutex> lock (mutex);
+    const auto found = served.find (connection);
 
-        // One that the library is closing, or that has made way for the worker's next, is left alone.
-        if (found == served.end() || found->second.ticket != ticket || found->second.closing)
+    // One that the library is closing, or that has made way for the worker's next, is left alone.
+    if (found == served.end() || found->second.ticket != ticket || found->second.closing || found->second.peer == 0)
+        return;
+
+    const auto peer = found->second.peer;
+
+    for (const auto& entry : served)
+        if (entry.second.closing && entry.second.peer == peer)
             return;
 
-        found->second.cutWanted = true;
-        roundWanted = true;
-    }
-    wake.notify_all();
+    forEachOwnSocket ([peer] (int fd, std::uint64_t, std::uint64_t socketPeer)
+    {
+        if (socketPeer == peer)
+            ::shutdown (fd, SHUT_RDWR);
+    });
 }
 
 void ConnectionWatch::beginStop()
@@ -249,7 +255,7 @@ void ConnectionWatch::beginStop()
     {
         const std::lock_guard<std::mutex> lock (mutex);
         stopping = true;
-        roundWanted = true;
+        lookNow = true;
 
         // The library closes its listener only once its stop has begun, so the descriptor is still its.
         if (listenerFd >= 0 && cookieOf (listenerFd) == listenerCookie)
@@ -310,36 +316,28 @@ void ConnectionWatch::forEachOwnSocket (Action&& action) const
     });
 }
 
-// One look at the server's sockets, with the lock held. It shuts down the streams that were
-// evicted, every connection while stopping, and those that have gone `requestTime` without a
-// complete request, counted from the first look at which their worker had read all that they
-// sent; unread bytes are a request that waits in the library's queue for a worker.
+// One look at the server's sockets, with the lock held. It shuts down every connection while
+// stopping, and otherwise those that have gone `requestTime` without a complete request. Unread
+// bytes are a request that waits in the library's queue for a worker, unless a worker has been
+// seen reading them; the time counts from the first look at which the connection has no bytes
+// waiting or its worker is seen reading.
 void ConnectionWatch::endConnections()
 {
     const auto now = std::chrono::steady_clock::now();
     nextLook = now + (stopping ? stopRound : lookInterval);
     closingPeers.clear();
     servedPeers.clear();
-    cutPeers.clear();
     stillQuiet.clear();
 
-    for (auto& entry : served)
-    {
-        auto& record = entry.second;
-        (record.closing ? closingPeers : servedPeers).insert (record.peer);
-
-        if (record.cutWanted && ! record.closing)
-            cutPeers.insert (record.peer);
-
-        record.cutWanted = false;
-    }
+    for (const auto& entry : served)
+        (entry.second.closing ? closingPeers : servedPeers).insert (entry.second.peer);
 
     forEachOwnSocket ([&] (int fd, std::uint64_t cookie, std::uint64_t peer)
     {
         if (peer == 0 || closingPeers.count (peer) != 0)
             return;
 
-        if (stopping || cutPeers.count (peer) != 0)
+        if (stopping)
         {
             ::shutdown (fd, SHUT_RDWR);
             return;
@@ -354,7 +352,11 @@ void ConnectionWatch::endConnections()
         const auto found = quiet.find (cookie);
         auto socket = found != quiet.end() ? found->second : Quiet {};
 
-        if (! socket.counting && unread == 0)
+        // Fewer unread bytes than at the last look: a worker reads them, so they wait for no worker.
+        socket.reading = socket.reading || unread < socket.unread;
+        socket.unread = unread;
+
+        if (! socket.counting && (unread == 0 || socket.reading))
         {
             socket.counting = true;
             socket.since = now;
@@ -368,7 +370,7 @@ void ConnectionWatch::endConnections()
             {
                 nextLook = std::min (nextLook, due);
             }
-            else if (unread == 0)
+            else if (unread == 0 || socket.reading)
             {
                 ::shutdown (fd, SHUT_RDWR);
                 socket.cut = true;
@@ -389,15 +391,15 @@ void ConnectionWatch::endQuietConnections()
 
     while (! quitting)
     {
-        if (waiting == 0 && ! roundWanted && ! stopping)
+        if (waiting == 0 && ! lookNow && ! stopping)
         {
             quiet.clear();
-            wake.wait (lock, [this] { return quitting || waiting > 0 || roundWanted; });
+            wake.wait (lock, [this] { return quitting || waiting > 0 || lookNow; });
             continue;
         }
 
-        roundWanted = false;
+        lookNow = false;
         endConnections();
-        wake.wait_until (lock, nextLook, [this] { return quitting || roundWanted; });
+        wake.wait_until (lock, nextLook, [this] { return quitting || lookNow; });
     }
 }

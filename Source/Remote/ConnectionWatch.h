@@ -46,7 +46,7 @@ public:
     /** Called by the request handler when a complete request has arrived. */
     Ticket markServed (const mg_connection* connection);
 
-    /** Ends the connection of the ticket if it is still being served (an evicted stream). */
+    /** Ends the connection of the ticket at once if it is still being served (an evicted stream). */
     void cut (const mg_connection* connection, Ticket ticket);
 
     /** Before the library's stop: the listener takes no more connections, and every connection
@@ -66,7 +66,6 @@ private:
         Ticket ticket = 0;
         std::uint64_t peer = 0; // the client's address and port; 0 when not known
         bool closing = false;
-        bool cutWanted = false;
     };
 
     static void listenerStarted (const mg_context* context);
@@ -88,7 +87,7 @@ private:
     int waiting = 0; // connections handed to a worker and not yet served
     std::unordered_map<const mg_connection*, Served> served;
     Ticket lastTicket = 0;
-    bool roundWanted = false; // a cut is asked for, or the stop has begun
+    bool lookNow = false; // the stop has begun: the thread looks at once
     bool stopping = false;
     bool quitting = false;
 
@@ -102,11 +101,13 @@ private:
     struct Quiet
     {
         std::chrono::steady_clock::time_point since;
-        bool counting = false; // from the first look at which a worker had read all it was sent
+        int unread = -1;        // at the last look
+        bool reading = false;   // a worker has been seen reading it
+        bool counting = false;
         bool cut = false;
     };
     std::unordered_map<std::uint64_t, Quiet> quiet, stillQuiet;
-    std::unordered_set<std::uint64_t> closingPeers, servedPeers, cutPeers;
+    std::unordered_set<std::uint64_t> closingPeers, servedPeers;
     std::chrono::steady_clock::time_point nextLook;
 
     std::thread thread;

@@ -6,7 +6,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <atomic>
 
@@ -49,12 +48,19 @@ extern "C" __attribute__ ((visibility ("default"))) int shutdown (int fd, int ho
 
     if (how == SHUT_RDWR && serverShutdownDelayMs > 0)
     {
-        struct stat before {}, after {};
-        const bool open = ::fstat (fd, &before) == 0;
+        // A socket's cookie is never given to another socket.
+        const auto cookie = [fd]
+        {
+            std::uint64_t value = 0;
+            socklen_t size = sizeof (value);
+            return ::getsockopt (fd, SOL_SOCKET, SO_COOKIE, &value, &size) == 0 ? value : 0;
+        };
+
+        const auto before = cookie();
         std::this_thread::sleep_for (std::chrono::milliseconds (serverShutdownDelayMs));
         ++serverShutdowns;
 
-        if (! open || ::fstat (fd, &after) != 0 || after.st_dev != before.st_dev || after.st_ino != before.st_ino)
+        if (before == 0 || cookie() != before)
             ++shutdownsOfAnotherSocket;
     }
 
