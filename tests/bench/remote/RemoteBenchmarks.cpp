@@ -1,5 +1,6 @@
 // By hand: cantabel_remote_bench (1,000 positions, five stops of each kind, three /status
-// measurements per count of quiet connections); --short for the test run.
+// measurements per count of quiet connections, three quiet connections of each kind); --short
+// for the test run.
 
 #include "RemoteTestSupport.h"
 
@@ -181,6 +182,42 @@ void statusLatency (benchmark::State& state)
     state.counters["median_ms"] = latencies[latencies.size() / 2];
     state.counters["max_ms"] = latencies.back();
 }
+// How long a connection without a complete request stays open: it sends the start of a
+// request, then one more byte every `range (0)` ms (never, for 0) until the server closes it.
+void quietClose (benchmark::State& state)
+{
+    const auto every = std::chrono::milliseconds (state.range (0));
+    const auto server = startServer();
+    std::vector<double> open;
+
+    for (auto _ : state)
+    {
+        Client client (server->port, "127.0.0.40");
+        const auto start = std::chrono::steady_clock::now();
+        client.send ("GET / HTTP/1.1\r\nX-Slow: ");
+        auto nextByte = start + every;
+
+        // Bounded by the library's own request time-out, which a fault would leave to act.
+        while (! client.ended && std::chrono::steady_clock::now() - start < std::chrono::seconds (35))
+        {
+            if (every.count() > 0 && std::chrono::steady_clock::now() >= nextByte)
+            {
+                if (! client.send ("a"))
+                    break;
+
+                nextByte += every;
+            }
+
+            client.readFor (2);
+        }
+
+        open.push_back (Microseconds (std::chrono::steady_clock::now() - start).count() / 1000.0);
+    }
+
+    std::sort (open.begin(), open.end());
+    state.counters["median_ms"] = open[open.size() / 2];
+    state.counters["max_ms"] = open.back();
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -210,6 +247,7 @@ int main (int argc, char** argv)
         { "Stop/OneStuckStream", { 0, 0, 1 } },
         { "Stop/ThreeStuckStreams", { 0, 0, 3 } },
         { "Stop/ThreeOfEach", { 3, 3, 3 } },
+        { "Stop/HundredQuiet", { 100, 0, 0 } }, // more than the workers: some wait in the library's queue
     };
 
     for (const auto& stop : stops)
@@ -217,7 +255,11 @@ int main (int argc, char** argv)
             ->Iterations (shortRun ? 1 : 5)->Unit (benchmark::kMillisecond)->UseRealTime();
 
     benchmark::RegisterBenchmark ("StatusLatency/Quiet", statusLatency)
-        ->Arg (0)->Arg (8)->Arg (24)->Arg (48)
+        ->Arg (0)->Arg (8)->Arg (24)->Arg (48)->Arg (100)
+        ->Iterations (shortRun ? 1 : 3)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+    benchmark::RegisterBenchmark ("QuietClose/ByteEveryMs", quietClose)
+        ->Arg (0)->Arg (2)->Arg (100)->Arg (500)->Arg (1900)
         ->Iterations (shortRun ? 1 : 3)->Unit (benchmark::kMillisecond)->UseRealTime();
 
     int count = (int) args.size();
