@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const http = require('node:http');
-const { serverAndBrowser, makeSong, songFile, openPage, overlayState, waitOverlay, until } = require('./support');
+const { serverAndBrowser, makeSong, songFile, openPage, countRequests, waitLoss, overlayState, waitOverlay, until } = require('./support');
 
 const SONG = songFile(makeSong({ lines: [[0, 'Morning comes'], [2, 'over the hill']], opts: { style: 1, clock: true } }));
 
@@ -21,18 +21,6 @@ function holdStream(port, localAddress) {
   });
 }
 
-// Requests to "/events", and to "/status", which the page sends as it takes in a lost stream,
-// just before it sets its retry timer.
-function countEvents(page) {
-  const counter = { events: 0, status: 0 };
-  page.on('request', (r) => {
-    const route = new URL(r.url()).pathname;
-    if (route === '/events') counter.events++;
-    if (route === '/status') counter.status++;
-  });
-  return counter;
-}
-
 // Runs before the page: counts the heartbeats that its streams take in.
 function countHeartbeats() {
   const Native = window.EventSource;
@@ -42,12 +30,6 @@ function countHeartbeats() {
     stream.addEventListener('hb', () => { window.heartbeats++; });
     return stream;
   };
-}
-
-// Hands the fake clock on only after the page has taken in the lost stream: a retry timer that is
-// set after the clock has moved would never fire.
-async function lostAgain(counter, count) {
-  await until(() => counter.status === count, `the loss to be taken in (status request ${count})`);
 }
 
 async function pressed(page) {
@@ -65,7 +47,8 @@ test('connection', async (t) => {
   // a case that fails leaves nothing behind.
   await t.test('"Connecting..." until the first song, which hides the overlay', async (t) => {
     await fixture.fresh();
-    const page = await openPage(browser, fixture);
+    // Stopped, the page's clock counts no silence however long the test takes.
+    const page = await openPage(browser, fixture, { pausedClock: true });
     t.after(() => page.context().close());
     await until(() => fixture.streams().then((n) => n === 1), 'the page to open its stream');
     assert.deepEqual(await overlayState(page), { shown: true, cls: 'pending', text: 'Connecting...' });
@@ -77,26 +60,25 @@ test('connection', async (t) => {
   await t.test('a stopped server gives "Server Off" and a retry every 3 s; a restart brings the plug-in\'s options back', async (t) => {
     await fixture.fresh();
     await fixture.song(SONG);
-    const page = await openPage(browser, fixture, { clock: {} });
+    const page = await openPage(browser, fixture, { pausedClock: true });
     t.after(() => page.context().close());
     await waitOverlay(page, null);
     // A choice made on the device lasts until the next connection.
-    await page.clock.pauseAt(Date.now() + 1000);
     await page.evaluate(() => { document.getElementById('gear').click(); document.querySelector('#styleSeg [data-style="2"]').click(); });
     assert.deepEqual(await pressed(page), { style: ['false', 'false', 'true'], scroll: 'none', tele: 'block' });
     await fixture.song(RED_SONG);
     await until(() => page.evaluate(() => getComputedStyle(document.body).color === 'rgb(255, 0, 0)'), 'the red song');
     assert.deepEqual(await pressed(page), { style: ['false', 'false', 'true'], scroll: 'none', tele: 'block' }, 'kept over a new song');
 
-    const counter = countEvents(page);
+    const counter = countRequests(page);
     await fixture.stop();
     assert.deepEqual(await waitOverlay(page, 'Server Off'), { shown: true, cls: 'off', text: 'Server Off' });
-    await lostAgain(counter, 1);
+    await waitLoss(counter, 1);
     for (let retry = 1; retry <= 3; retry++) {
       await page.clock.runFor(2900);
       assert.equal(counter.events, retry - 1, 'no retry before 3 s');
       await page.clock.runFor(100);
-      await lostAgain(counter, retry + 1);
+      await waitLoss(counter, retry + 1);
       assert.equal(counter.events, retry, `retry ${retry}`);
       await waitOverlay(page, 'Server Off');
     }
@@ -117,15 +99,14 @@ test('connection', async (t) => {
       assert.equal(stream.status, 200);
       others.push(stream);
     }
-    const page = await openPage(browser, fixture, { clock: {} });
+    const page = await openPage(browser, fixture, { pausedClock: true });
     t.after(() => page.context().close());
-    const counter = countEvents(page);
-    await page.clock.pauseAt(Date.now() + 1000);
+    const counter = countRequests(page);
     assert.deepEqual(await waitOverlay(page, 'Server Full'), { shown: true, cls: 'full', text: 'Server Full' });
     // The first refusal may have come before the counting began.
     const [events, status] = [counter.events, counter.status];
     await page.clock.runFor(3000);
-    await lostAgain(counter, status + 1);
+    await waitLoss(counter, status + 1);
     assert.equal(counter.events, events + 1);
     await waitOverlay(page, 'Server Full');
 
@@ -143,7 +124,7 @@ test('connection', async (t) => {
     const context = await browser.newContext();
     t.after(() => context.close());
     const page = await context.newPage();
-    const counter = countEvents(page);
+    const counter = countRequests(page);
     await page.addInitScript(() => { delete window.EventSource; });
     await page.goto(fixture.url);
     await page.waitForLoadState('load');
@@ -158,11 +139,10 @@ test('connection', async (t) => {
     // The server's heartbeat keeps real time and the watchdog the fake clock: a heartbeat taken in
     // during the silent stretch starts it again, and such a try is made again (at most three).
     for (let tries = 1; ; tries++) {
-      const page = await openPage(browser, fixture, { clock: {}, init: countHeartbeats });
+      const page = await openPage(browser, fixture, { pausedClock: true, init: countHeartbeats });
       t.after(() => page.context().close());
       await waitOverlay(page, null);
-      await page.clock.pauseAt(Date.now() + 100);
-      const counter = countEvents(page);
+      const counter = countRequests(page);
       await page.clock.runFor(11000);
       const at11 = { shown: (await overlayState(page)).shown, events: counter.events };
       await page.clock.runFor(3000);

@@ -219,10 +219,9 @@ test('Scrolling Text', async (t) => {
     window.addEventListener('resize', () => { window.resizes++; });
   };
 
-  const page = await openPage(browser, fixture, { viewport: { width: 400, height: 600 }, clock: {}, hook: true, init: countResizes });
-  await waitOverlay(page, null);
-  await page.clock.pauseAt(Date.now() + 1000);
+  const page = await openPage(browser, fixture, { viewport: { width: 400, height: 600 }, pausedClock: true, hook: true, init: countResizes });
   t.after(() => page.context().close());
+  await waitOverlay(page, null);
 
   await t.test('at rest: six slots at their centres and opacities; before the first line three upcoming lines', async () => {
     for (const index of [-1, 0, 3, 28, 29]) {

@@ -84,7 +84,8 @@ test('screenshots', async (t) => {
     await page.context().close();
     await fixture.waitStreams(0);
 
-    page = await openPage(browser, fixture, { clock: {} });
+    // The clock moves only by the test: the page waits for its retry however long the shot takes.
+    page = await openPage(browser, fixture, { pausedClock: true });
     await waitOverlay(page, null);
     await page.clock.runFor(14000);
     await waitOverlay(page, 'Reconnecting...');

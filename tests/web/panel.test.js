@@ -3,7 +3,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { serverAndBrowser, makeSong, songFile, openPage, waitOverlay, waitAnchor, textOf } = require('./support');
+const { serverAndBrowser, makeSong, songFile, pauseClock, openPage, waitOverlay, waitAnchor, textOf } = require('./support');
 
 const panelShown = (page) => page.evaluate(() => getComputedStyle(document.getElementById('panel')).display);
 
@@ -12,7 +12,7 @@ test('options panel', async (t) => {
   await fixture.song(songFile(makeSong({ lines: [[0, 'Hello there'], [3, 'and goodbye']] })));
   await fixture.pos(1, false);
 
-  const page = await openPage(browser, fixture, { viewport: { width: 390, height: 844 }, clock: {}, hook: true });
+  const page = await openPage(browser, fixture, { viewport: { width: 390, height: 844 }, pausedClock: true, hook: true });
   await waitOverlay(page, null);
   t.after(() => page.context().close());
 
@@ -69,7 +69,6 @@ test('options panel', async (t) => {
   });
 
   await t.test('holding a Sync button repeats after 400 ms, every 70 ms, until released or left', async () => {
-    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 100));
     await page.click('#gear');
     const cases = [
       { button: 'syncPlus', hold: 0, shown: '+10 ms' },
@@ -103,12 +102,11 @@ test('options panel', async (t) => {
 
   await t.test('a touch hold repeats the same way, and a tap makes one step, not a second by mouse', async () => {
     const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true });
+    await pauseClock(context);
     const touchPage = await context.newPage();
     await touchPage.addInitScript(() => { window.cantabelTestHook = {}; });
-    await touchPage.clock.install();
     await touchPage.goto(fixture.url);
     await waitOverlay(touchPage, null);
-    await touchPage.clock.pauseAt(await touchPage.evaluate(() => Date.now() + 100));
     await touchPage.tap('#gear');
     const cdp = await context.newCDPSession(touchPage);
     const box = await touchPage.locator('#syncPlus').boundingBox();

@@ -3,7 +3,8 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { serverAndBrowser, makeSong, songFile, openPage, waitOverlay, waitText, textOf, until } = require('./support');
+const { serverAndBrowser, makeSong, songFile, pauseClock, openPage, countRequests, waitLoss, waitOverlay, waitText, textOf,
+  until } = require('./support');
 
 const LINES = [[0, 'zero'], [1, 'one'], [2, 'two'], [5, 'five'], [6, 'six'], [10, 'ten'], [20, 'twenty'], [30, 'thirty'], [40, 'forty']];
 const SONG = makeSong({ lines: LINES });
@@ -31,9 +32,9 @@ test('song and positions', async (t) => {
 
   await t.test('a lower or equal "seq" is dropped, and a "seq" as text; the first after a reconnect is accepted', async () => {
     const context = await browser.newContext();
+    await pauseClock(context);
     const page = await context.newPage();
-    await page.clock.install();
-    await page.clock.pauseAt(Date.now() + 1000);
+    const counter = countRequests(page);
     await scriptedEvents(page, [
       songEvent(SONG) + posEvent({ seq: 5, t: 10, p: 0 }) + posEvent({ seq: 5, t: 20, p: 0 }) +
         posEvent({ seq: 4, t: 30, p: 0 }) + posEvent({ seq: '9', t: 40, p: 0 }),
@@ -41,6 +42,7 @@ test('song and positions', async (t) => {
     ]);
     await page.goto(fixture.url);
     await waitDrawn(page, 'ten');
+    await waitLoss(counter, 1);
     await page.clock.runFor(3000);
     await waitDrawn(page, 'twenty');
     await context.close();
@@ -60,12 +62,12 @@ test('song and positions', async (t) => {
     ];
     // One page: each case is one stream, and the page's own reconnect after 3 s fetches the next.
     const context = await browser.newContext();
+    await pauseClock(context);
     const page = await context.newPage();
+    const counter = countRequests(page);
     const errors = [];
     page.on('pageerror', (e) => errors.push(String(e)));
     await page.addInitScript(() => { window.cantabelTestHook = {}; });
-    await page.clock.install();
-    await page.clock.pauseAt(Date.now() + 1000);
     const last = (i) => 6 + i / 100;
     await scriptedEvents(page, cases.map(({ event, data }, i) => songEvent(SONG) + posEvent({ seq: 1, t: 5, p: 0 }) +
       `event: ${event}\ndata: ${data}\n\n` + posEvent({ seq: 2, t: last(i), p: 0 })));
@@ -74,6 +76,7 @@ test('song and positions', async (t) => {
       await until(async () => { const a = await anchorOf(page); return a && a.t === last(i); }, `the last position after ${what}`);
       await page.clock.runFor(50);
       assert.equal(await textOf(page, 'main'), main, what);
+      await waitLoss(counter, i + 1);
       await page.clock.runFor(3000);
     }
     assert.deepEqual(errors, []);
@@ -147,9 +150,8 @@ test('prediction', async (t) => {
 
   // With the page's clock paused, no time passes between two positions: the error is exactly the offset.
   async function pausedPage(options = {}) {
-    const page = await openPage(browser, fixture, { hook: true, clock: {}, ...options });
+    const page = await openPage(browser, fixture, { hook: true, pausedClock: true, ...options });
     await waitOverlay(page, null);
-    await page.clock.pauseAt(Date.now() + 1000);
     return page;
   }
   async function sendAndAnchor(page, seconds, playing) {

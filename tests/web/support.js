@@ -179,10 +179,24 @@ function lrcFile(lines) {
   return writeTemp('song.lrc', lines.map(([t, s]) => (t === null ? s : tag(t) + s)).join('\n') + '\n');
 }
 
-// Opens the page; `hook` sets up the test seam before the script runs, `storage` presets localStorage.
-async function openPage(browser, fixture, { viewport = { width: 390, height: 844 }, hook = false,
-  storage = null, clock = null, timezoneId = 'UTC', init = null } = {}) {
+// The instant at which every paused fake clock of the tests stands when its page starts.
+const CLOCK_START = Date.UTC(2026, 0, 5, 9, 0, 0);
+
+// Stops the context's fake clock before the context has a page, so that only runFor moves it. A
+// pause sent to a running page names its instant by the test's clock, which the page's own may
+// have passed by the time it takes the call in; made first, the pause reaches no page, and each
+// page of the context starts from it.
+async function pauseClock(context) {
+  if (context.pages().length !== 0) throw new Error('the fake clock is paused before the context has a page');
+  await context.clock.pauseAt(CLOCK_START);
+}
+
+// Opens the page of `site` (the fixture or a relay in front of it); `hook` sets up the test seam
+// before the script runs, `storage` presets localStorage, `pausedClock` stops the fake clock.
+async function openPage(browser, site, { viewport = { width: 390, height: 844 }, hook = false,
+  storage = null, pausedClock = false, timezoneId = 'UTC', init = null } = {}) {
   const context = await browser.newContext({ viewport, timezoneId });
+  if (pausedClock) await pauseClock(context);
   const page = await context.newPage();
   page.on('pageerror', (error) => { page.errors = (page.errors || []).concat(String(error)); });
   if (hook) await page.addInitScript(() => { window.cantabelTestHook = {}; });
@@ -195,9 +209,26 @@ async function openPage(browser, fixture, { viewport = { width: 390, height: 844
     }, storage);
   }
   if (init) await page.addInitScript(init);
-  if (clock) await page.clock.install(clock);
-  await page.goto(fixture.url);
+  await page.goto(site.url);
   return page;
+}
+
+// Counts the page's requests to "/events" and to "/status". The page asks for the status as it
+// takes in a lost stream, in the task that sets its retry timer.
+function countRequests(page) {
+  const counter = { events: 0, status: 0 };
+  page.on('request', (r) => {
+    const route = new URL(r.url()).pathname;
+    if (route === '/events') counter.events++;
+    if (route === '/status') counter.status++;
+  });
+  return counter;
+}
+
+// Waits until the page has taken in its count-th lost stream. A paused clock is moved on to the
+// retry only after that: a retry timer set after the step would fire a step late.
+function waitLoss(counter, count) {
+  return until(() => counter.status === count, `the loss to be taken in (status request ${count})`);
 }
 
 const overlayState = (page) => page.evaluate(() => {
@@ -252,5 +283,6 @@ function frameStats(trace) {
 
 module.exports = {
   WEB_DIR, OUT_DIR, Fixture, launchBrowser, frameStats, serverAndBrowser, makeSong, songFile, lrcFile,
-  openPage, overlayState, waitOverlay, textOf, waitText, waitAnchor, until, sleep
+  pauseClock, openPage, countRequests, waitLoss, overlayState, waitOverlay, textOf, waitText, waitAnchor, until,
+  sleep
 };
