@@ -4,7 +4,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const http = require('node:http');
-const { serverAndBrowser, makeSong, songFile, openPage, countRequests, waitLoss, overlayState, waitOverlay, until } = require('./support');
+const { serverAndBrowser, makeSong, songFile, openPage, countRequests, waitLoss, quietRelay, overlayState, waitOverlay,
+  until } = require('./support');
 
 const SONG = songFile(makeSong({ lines: [[0, 'Morning comes'], [2, 'over the hill']], opts: { style: 1, clock: true } }));
 
@@ -19,17 +20,6 @@ function holdStream(port, localAddress) {
     });
     request.on('error', reject);
   });
-}
-
-// Runs before the page: counts the heartbeats that its streams take in.
-function countHeartbeats() {
-  const Native = window.EventSource;
-  window.heartbeats = 0;
-  window.EventSource = function (url) {
-    const stream = new Native(url);
-    stream.addEventListener('hb', () => { window.heartbeats++; });
-    return stream;
-  };
 }
 
 async function pressed(page) {
@@ -136,28 +126,23 @@ test('connection', async (t) => {
   await t.test('12 s without any event counts as lost', async (t) => {
     await fixture.fresh();
     await fixture.song(SONG);
-    // The server's heartbeat keeps real time and the watchdog the fake clock: a heartbeat taken in
-    // during the silent stretch starts it again, and such a try is made again (at most three).
-    for (let tries = 1; ; tries++) {
-      const page = await openPage(browser, fixture, { pausedClock: true, init: countHeartbeats });
-      t.after(() => page.context().close());
-      await waitOverlay(page, null);
-      const counter = countRequests(page);
-      await page.clock.runFor(11000);
-      const at11 = { shown: (await overlayState(page)).shown, events: counter.events };
-      await page.clock.runFor(3000);
-      if (tries < 3 && (await page.evaluate(() => window.heartbeats)) > 0) {
-        await page.context().close();
-        continue;
-      }
-      assert.deepEqual(at11, { shown: false, events: 0 });
-      // The server still runs and has room: "/status" says so.
-      assert.deepEqual(await waitOverlay(page, 'Reconnecting...'), { shown: true, cls: 'pending', text: 'Reconnecting...' });
-      await page.clock.runFor(3000);
-      await until(() => counter.events === 1, 'the reconnect');
-      await waitOverlay(page, null);
-      await page.context().close();
-      break;
-    }
+    // The page's stream goes quiet after the song, the server's heartbeats with it, so the stretch
+    // is silent whatever real time the clock's steps take.
+    const relay = await quietRelay(fixture);
+    t.after(() => relay.close());
+    const page = await openPage(browser, relay, { pausedClock: true });
+    t.after(() => page.context().close());
+    await waitOverlay(page, null);
+    const counter = countRequests(page);
+    await page.clock.runFor(11000);
+    const at11 = { shown: (await overlayState(page)).shown, events: counter.events };
+    await page.clock.runFor(3000);
+    assert.deepEqual(at11, { shown: false, events: 0 });
+    // The server still runs and has room: "/status" says so.
+    assert.deepEqual(await waitOverlay(page, 'Reconnecting...'), { shown: true, cls: 'pending', text: 'Reconnecting...' });
+    await page.clock.runFor(3000);
+    await until(() => counter.events === 1, 'the reconnect');
+    await waitOverlay(page, null);
+    await page.context().close();
   });
 });

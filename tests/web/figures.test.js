@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
-const { serverAndBrowser, OUT_DIR, lrcFile, openPage, waitOverlay, until, sleep } = require('./support');
+const { serverAndBrowser, OUT_DIR, lrcFile, openPage, quietRelay, waitOverlay, until, sleep } = require('./support');
 
 const SIZES = [['phone-portrait', 390, 844], ['phone-landscape', 844, 390], ['tablet', 1024, 768]];
 const STYLES = [['single-line', 0], ['scrolling', 1], ['teleprompter', 2]];
@@ -49,7 +49,7 @@ test('screenshots', async (t) => {
     }
   });
 
-  await t.test('the overlay states and the options panel', async () => {
+  await t.test('the overlay states and the options panel', async (t) => {
     await fixture.lrc(lrc, 0, 1, 1);
     let page = await openPage(browser, fixture);
     await waitOverlay(page, null);
@@ -84,8 +84,11 @@ test('screenshots', async (t) => {
     await page.context().close();
     await fixture.waitStreams(0);
 
-    // The clock moves only by the test: the page waits for its retry however long the shot takes.
-    page = await openPage(browser, fixture, { pausedClock: true });
+    // A stream that goes quiet after the song, and a clock that moves only by the test: the page
+    // counts its 12 s of silence and waits for its retry, whatever real time the test takes.
+    const relay = await quietRelay(fixture);
+    t.after(() => relay.close());
+    page = await openPage(browser, relay, { pausedClock: true });
     await waitOverlay(page, null);
     await page.clock.runFor(14000);
     await waitOverlay(page, 'Reconnecting...');

@@ -231,6 +231,63 @@ function waitLoss(counter, count) {
   return until(() => counter.status === count, `the loss to be taken in (status request ${count})`);
 }
 
+// A loopback relay in front of the fixture that passes every connection through, except the first
+// event stream, which goes quiet once its first event has passed: a dead link on which the page
+// hears nothing more, not even the server's heartbeats, however long the test takes, until the
+// page ends the stream itself. Later streams pass through.
+async function quietRelay(fixture) {
+  const sockets = new Set();
+  let streams = 0;
+  const relay = net.createServer((page) => {
+    const server = net.connect(fixture.port, '127.0.0.1');
+    for (const end of [page, server]) {
+      sockets.add(end);
+      end.on('error', () => {}); // a reset is followed by the close below
+      end.on('close', () => sockets.delete(end));
+    }
+    // What the server sent reaches the page before the page's end closes; the page's close ends
+    // the server's side at once.
+    server.on('close', () => page.end());
+    page.on('close', () => server.destroy());
+    let request = Buffer.alloc(0);
+    let answer = null; // on the stream that goes quiet: its answer until the first event has passed
+    let quiet = false;
+    page.on('data', (chunk) => {
+      if (request !== null) {
+        request = Buffer.concat([request, chunk]);
+        const line = request.indexOf('\r\n');
+        if (line >= 0) {
+          if (/^GET \/events[ ?]/.test(request.toString('latin1', 0, line)) && streams++ === 0) answer = Buffer.alloc(0);
+          request = null;
+        }
+      }
+      server.write(chunk);
+    });
+    server.on('data', (chunk) => {
+      if (quiet) return;
+      if (answer === null) {
+        page.write(chunk);
+        return;
+      }
+      answer = Buffer.concat([answer, chunk]);
+      const head = answer.indexOf('\r\n\r\n');
+      const event = head < 0 ? -1 : answer.indexOf('\n\n', head + 4);
+      if (event >= 0) {
+        page.write(answer.subarray(0, event + 2));
+        quiet = true;
+      }
+    });
+  });
+  await new Promise((resolve) => relay.listen(0, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${relay.address().port}/`,
+    close() {
+      for (const end of sockets) end.destroy();
+      return new Promise((resolve) => relay.close(resolve));
+    }
+  };
+}
+
 const overlayState = (page) => page.evaluate(() => {
   const o = document.getElementById('overlay');
   return { shown: getComputedStyle(o).display !== 'none', cls: o.className, text: o.textContent };
@@ -283,6 +340,6 @@ function frameStats(trace) {
 
 module.exports = {
   WEB_DIR, OUT_DIR, Fixture, launchBrowser, frameStats, serverAndBrowser, makeSong, songFile, lrcFile,
-  pauseClock, openPage, countRequests, waitLoss, overlayState, waitOverlay, textOf, waitText, waitAnchor, until,
-  sleep
+  pauseClock, openPage, countRequests, waitLoss, quietRelay, overlayState, waitOverlay, textOf, waitText, waitAnchor,
+  until, sleep
 };
