@@ -4,8 +4,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const http = require('node:http');
-const { serverAndBrowser, makeSong, songFile, openPage, countRequests, waitLoss, quietRelay, overlayState, waitOverlay,
-  until } = require('./support');
+const { serverAndBrowser, makeSong, songFile, openPage, countRequests, waitLoss, stopServer, quietRelay, overlayState,
+  waitOverlay, until } = require('./support');
 
 const SONG = songFile(makeSong({ lines: [[0, 'Morning comes'], [2, 'over the hill']], opts: { style: 1, clock: true } }));
 
@@ -61,7 +61,7 @@ test('connection', async (t) => {
     assert.deepEqual(await pressed(page), { style: ['false', 'false', 'true'], scroll: 'none', tele: 'block' }, 'kept over a new song');
 
     const counter = countRequests(page);
-    await fixture.stop();
+    await stopServer(fixture, page);
     assert.deepEqual(await waitOverlay(page, 'Server Off'), { shown: true, cls: 'off', text: 'Server Off' });
     await waitLoss(counter, 1);
     for (let retry = 1; retry <= 3; retry++) {

@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
-const { serverAndBrowser, OUT_DIR, lrcFile, openPage, quietRelay, waitOverlay, until, sleep } = require('./support');
+const { serverAndBrowser, OUT_DIR, lrcFile, openPage, stopServer, quietRelay, waitOverlay, until, sleep } = require('./support');
 
 const SIZES = [['phone-portrait', 390, 844], ['phone-landscape', 844, 390], ['tablet', 1024, 768]];
 const STYLES = [['single-line', 0], ['scrolling', 1], ['teleprompter', 2]];
@@ -64,7 +64,7 @@ test('screenshots', async (t) => {
     page = await openPage(browser, fixture);
     await until(() => fixture.streams().then((n) => n === 1), 'the stream');
     await shot(page, 'overlay-connecting');
-    await fixture.stop();
+    await stopServer(fixture, page);
     await waitOverlay(page, 'Server Off');
     await shot(page, 'overlay-server-off');
     await page.context().close();

@@ -231,6 +231,17 @@ function waitLoss(counter, count) {
   return until(() => counter.status === count, `the loss to be taken in (status request ${count})`);
 }
 
+// Stops the fixture's server, the page's "/status" requests held until the stop is complete: the
+// server ends its streams before it stops listening, and a question that the page asked in between
+// would still be answered.
+async function stopServer(fixture, page) {
+  let stopped;
+  const done = new Promise((resolve) => { stopped = resolve; });
+  await page.route('**/status', async (route) => { await done; await route.continue(); });
+  await fixture.stop();
+  stopped();
+}
+
 // A loopback relay in front of the fixture that passes every connection through, except the first
 // event stream, which goes quiet once its first event has passed: a dead link on which the page
 // hears nothing more, not even the server's heartbeats, however long the test takes, until the
@@ -340,6 +351,6 @@ function frameStats(trace) {
 
 module.exports = {
   WEB_DIR, OUT_DIR, Fixture, launchBrowser, frameStats, serverAndBrowser, makeSong, songFile, lrcFile,
-  pauseClock, openPage, countRequests, waitLoss, quietRelay, overlayState, waitOverlay, textOf, waitText, waitAnchor,
-  until, sleep
+  pauseClock, openPage, countRequests, waitLoss, stopServer, quietRelay, overlayState, waitOverlay, textOf, waitText,
+  waitAnchor, until, sleep
 };
