@@ -222,6 +222,9 @@ test('Scrolling Text', async (t) => {
   const page = await openPage(browser, fixture, { viewport: { width: 400, height: 600 }, pausedClock: true, hook: true, init: countResizes });
   t.after(() => page.context().close());
   await waitOverlay(page, null);
+  // The transitions' timeline stands still as well, so that they are read however long after their
+  // start the test comes to it.
+  await (await page.context().newCDPSession(page)).send('Animation.setPlaybackRate', { playbackRate: 0 });
 
   await t.test('at rest: six slots at their centres and opacities; before the first line three upcoming lines', async () => {
     for (const index of [-1, 0, 3, 28, 29]) {
