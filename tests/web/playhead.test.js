@@ -232,7 +232,8 @@ test('sync nudge', async (t) => {
       { stored: '-10', button: 'syncPlus', presses: 1, shown: '0 ms' },
       { stored: '-730', button: 'syncReset', presses: 1, shown: '0 ms' }
     ];
-    const page = await openPage(browser, fixture);
+    // Stopped, the page's clock never reaches its hold delay, however long a click takes.
+    const page = await openPage(browser, fixture, { pausedClock: true });
     for (const { stored, button, presses, shown } of cases) {
       await page.evaluate((value) => localStorage.setItem('cantabel.remote.syncMs', value), stored);
       await page.reload();
