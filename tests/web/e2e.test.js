@@ -49,6 +49,12 @@ function observeMain() {
   });
 }
 
+// The main line as the page's next frame draws it: read between two frames, the text is the one
+// that the page drew for an earlier time, however long ago the machine let it draw.
+const drawnMain = (page) => page.evaluate(() => new Promise((resolve) => {
+  requestAnimationFrame(() => resolve(document.getElementById('main').textContent));
+}));
+
 const median = (values) => {
   const sorted = values.slice().sort((a, b) => a - b);
   const mid = sorted.length >> 1;
@@ -113,32 +119,36 @@ test('end to end through the plug-in in the preview host', { skip: !HOST && 'CAN
   const liveAt = Date.now();
 
   await t.test('the page shows the host\'s line through the song; its changes follow the host\'s', async () => {
-    // Each one-second print of the transport: the page shows the line of that time, unless a line
-    // changes within 200 ms of it.
-    const checked = [];
+    // The page as drawn at each one-second print of the transport, and when it was read.
+    const reads = [];
     for (let i = 0; i < 200; i++) {
       const last = prints[prints.length - 1];
       if (last && last.t > songEnd + 2) break;
       const before = prints.length;
       await until(() => prints.length > before, 'the next transport print', 100, 25);
       const p = prints[prints.length - 1];
-      const shown = await page.evaluate(() => document.getElementById('main').textContent);
-      // The host time by which the page was read: on a busy machine the print and the read can
-      // come late, and a line may change in between.
-      const readBy = p.t + (Date.now() - p.at) / 1000;
-      if (p.playing && lines.every((l) => l.t < p.t - 0.2 || l.t > readBy + 0.2)) checked.push({ t: p.t, shown, wanted: lineAt(lines, p.t) });
+      reads.push({ p, shown: await drawnMain(page), at: Date.now() });
     }
+
+    // The host's clock near a song time: of the prints within 3 s of it, the one that arrived
+    // soonest after its time was taken (a busy test process takes a print in late). Taken near
+    // each line, since a starved host's transport falls behind the wall clock as the song goes on.
+    const playing = prints.filter((p) => p.playing);
+    const offsetNear = (t) => {
+      const near = playing.filter((p) => Math.abs(p.t - t) <= 3);
+      return Math.min(...(near.length ? near : playing).map((p) => p.at - p.t * 1000));
+    };
+    const wallClockAt = (t) => offsetNear(t) + t * 1000;
+
+    // Each print: the page shows the line of that time, unless a line changes from 200 ms before it
+    // to 200 ms after the host's time by which the page was read.
+    const checked = reads.filter(({ p, at }) => {
+      const readBy = (at - offsetNear(p.t)) / 1000;
+      return p.playing && lines.every((l) => l.t < p.t - 0.2 || l.t > readBy + 0.2);
+    }).map(({ p, shown }) => ({ t: p.t, shown, wanted: lineAt(lines, p.t) }));
     assert.ok(checked.length > 50, `transport prints compared: ${checked.length}`);
     assert.deepEqual(checked.filter((c) => c.shown !== c.wanted), []);
 
-    // The host's clock near a song time: of the prints within 3 s of it, the one that arrived
-    // soonest after its time was taken. Taken near each line, since a starved host's transport
-    // falls behind the wall clock as the song goes on.
-    const playing = prints.filter((p) => p.playing);
-    const wallClockAt = (t) => {
-      const near = playing.filter((p) => Math.abs(p.t - t) <= 3);
-      return Math.min(...(near.length ? near : playing).map((p) => p.at - p.t * 1000)) + t * 1000;
-    };
     const changes = await page.evaluate(() => window.cantabelMainChanges);
     const delays = [];
     lines.forEach((line, i) => {
@@ -157,9 +167,12 @@ test('end to end through the plug-in in the preview host', { skip: !HOST && 'CAN
   });
 
   await t.test('a seek and a stop in the host', async () => {
+    // Looked for among the changes that the page records itself: the line after the seek shows for
+    // two seconds of the host's time only, which a slow read could miss.
+    const before = await page.evaluate(() => window.cantabelMainChanges.length);
     host.write('30\n');
-    await until(() => page.evaluate((wanted) => document.getElementById('main').textContent === wanted, lineAt(lines, 30.5)),
-      'the line after the seek', 200, 25);
+    await until(() => page.evaluate(([from, wanted]) => window.cantabelMainChanges.slice(from).some((c) => c.text === wanted),
+      [before, lineAt(lines, 30.5)]), 'the line after the seek', 200, 25);
     host.write(' ');
     const stopped = await until(() => prints.find((p, i) => i > 0 && !p.playing && p.t > 30), 'the stopped transport', 200, 50);
     const anchor = await until(() => page.evaluate(() => {
@@ -167,6 +180,7 @@ test('end to end through the plug-in in the preview host', { skip: !HOST && 'CAN
       return a && !a.playing && a;
     }), 'the page to stop');
     assert.ok(Math.abs(anchor.t - stopped.t) < 0.02, `page stopped at ${anchor.t}, host at ${stopped.t}`);
-    assert.equal(await page.evaluate(() => document.getElementById('main').textContent), lineAt(lines, stopped.t));
+    // The line of the page's own stopped time: the host prints its time rounded to 10 ms.
+    assert.equal(await drawnMain(page), lineAt(lines, anchor.t));
   });
 });
