@@ -281,19 +281,25 @@ test('Scrolling Text', async (t) => {
       const texts = Array.prototype.map.call(document.querySelectorAll('#scroll .sl'), (sl) => sl.textContent);
       return document.getAnimations().length === 0 && texts.length === 6 && texts.indexOf(a) >= 0 && texts.indexOf(b) >= 0;
     }, [first, last]);
-    await until(() => standing('Line 2', 'Line 7'), 'the slots at line 3');
-    await browser.startTracing(live, { categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline'] });
-    await fixture.pos(18, false);
-    // Until the line that left is gone, 410 ms after the change, and two frames more.
-    await until(() => standing('Line 3', 'Line 8'), 'the slots at line 4');
-    await live.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-    const frames = frameStats(JSON.parse(await browser.stopTracing()));
-    const reading = frames.filter((f) => f.forced > 0);
-    assert.equal(reading.length, 1, `one frame reads layout: ${JSON.stringify(reading)}`);
-    // "Line 4" fits at the main size: one measure.
-    assert.equal(reading[0].forced, 1);
-    const moving = frames.filter((f) => f.at > reading[0].at && f.at <= reading[0].at + 350);
-    assert.ok(moving.length >= 3, `frames traced during the change: ${moving.length}`);
+    // One change after another, each traced on its own, until three frames have been seen while
+    // one moved: the first change has them unless the machine lets the browser draw only a few
+    // frames in those 350 ms.
+    const moving = [];
+    for (let line = 4; line < 12 && moving.length < 3; line++) {
+      await until(() => standing(`Line ${line - 2}`, `Line ${line + 3}`), `the slots at line ${line - 1}`);
+      await browser.startTracing(live, { categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline'] });
+      await fixture.pos(10 + 2 * line, false);
+      // Until the line that left is gone, 410 ms after the change, and two frames more.
+      await until(() => standing(`Line ${line - 1}`, `Line ${line + 4}`), `the slots at line ${line}`);
+      await live.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const frames = frameStats(JSON.parse(await browser.stopTracing()));
+      const reading = frames.filter((f) => f.forced > 0);
+      assert.equal(reading.length, 1, `one frame reads layout: ${JSON.stringify(reading)}`);
+      // Each "Line N" fits at the main size: one measure.
+      assert.equal(reading[0].forced, 1);
+      moving.push(...frames.filter((f) => f.at > reading[0].at && f.at <= reading[0].at + 350));
+    }
+    assert.ok(moving.length >= 3, `frames traced during the changes: ${moving.length}`);
     assert.deepEqual(moving.filter((f) => f.layouts > 0), []);
   });
 });
