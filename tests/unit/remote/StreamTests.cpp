@@ -181,8 +181,9 @@ TEST_F (Streams, EvictedStreamInTheMiddleOfAWriteIsNotCounted)
     server->setSong (hugeSong());
     ASSERT_TRUE (evicted->readUntil ("event: song\n"));
 
+    // Admitted: the stream head comes first, and the song may follow it in the same read.
     auto newer = openStream (port, "127.0.0.2");
-    EXPECT_EQ (newer->received, streamHead);
+    EXPECT_EQ (newer->received.rfind (streamHead, 0), 0u);
     EXPECT_EQ (server->countActiveStreams(), 3);
     EXPECT_NE (status().find ("full"), std::string::npos);
 
