@@ -61,12 +61,12 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 
-// The preview host playing the example song with the Remote Display on a free port, under a
-// display of its own; its transport prints are collected with their arrival times.
+// The preview host with the example song, stopped at its start, and the Remote Display on a free
+// port, under a display of its own; its transport prints are collected with their arrival times.
 async function startHost() {
   const port = await freePort();
   const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24', 'sh', '-c',
-    'openbox >/dev/null 2>&1 & sleep 0.5; exec "$@"', 'sh', HOST, '--song', SONG, '--remote', String(port), '--play'],
+    'openbox >/dev/null 2>&1 & sleep 0.5; exec "$@"', 'sh', HOST, '--song', SONG, '--remote', String(port)],
   { stdio: ['pipe', 'pipe', 'inherit'], detached: true });
   const prints = [];
   const said = [];
@@ -116,7 +116,9 @@ test('end to end through the plug-in in the preview host', { skip: !HOST && 'CAN
   await page.addInitScript(observeMain);
   await page.goto(`http://127.0.0.1:${port}/`);
   await until(() => page.evaluate(() => getComputedStyle(document.getElementById('overlay')).display === 'none'), 'the song');
-  const liveAt = Date.now();
+  // The host plays once the page is live, so that the page follows the whole song however long the
+  // host and the browser took to start.
+  host.write(' ');
 
   await t.test('the page shows the host\'s line through the song; its changes follow the host\'s', async () => {
     // The page as drawn at each one-second print of the transport, and when it was read.
@@ -153,7 +155,7 @@ test('end to end through the plug-in in the preview host', { skip: !HOST && 'CAN
     const delays = [];
     lines.forEach((line, i) => {
       const hostAt = wallClockAt(line.t);
-      if (i === 0 || line.s === lines[i - 1].s || hostAt < liveAt + 1000) return;
+      if (i === 0 || line.s === lines[i - 1].s) return;
       const nextAt = i + 1 < lines.length ? wallClockAt(lines[i + 1].t) : Infinity;
       const seen = changes.find((c) => c.text === line.s && c.at > hostAt - 1000 && c.at < nextAt);
       assert.ok(seen, `the page never showed "${line.s}"`);
