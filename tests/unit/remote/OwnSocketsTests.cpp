@@ -164,7 +164,8 @@ TEST (ForeignSockets, AListenerThatTakesThePortAfterTheStopIsLeftAlone)
     ASSERT_TRUE (server->isRunning());
     const int port = server->port;
     const auto quiet = quietConnections (port, 4);
-    ASSERT_TRUE (eventually ([&] { return socketsOnPort (port) == 5; }, promptMs));
+    // That holds until the watch's first cut, 2 s on; a later look fails, however long it waits.
+    ASSERT_TRUE (eventually ([&] { return socketsOnPort (port) == 5; }));
 
     int listener = -1, accepted = -1;
     std::unique_ptr<Client> own;
@@ -249,8 +250,9 @@ TEST (OwnSockets, NoneIsLeftOpenByAStopWithMoreConnectionsThanWorkers)
         const int port = server->port;
         const auto quiet = quietConnections (port, count);
 
-        // The library takes what it has room for: a worker each (32) and its queue (20).
-        EXPECT_TRUE (eventually ([&] { return socketsOnPort (port) >= 1 + std::min (count, 52); }, promptMs)) << count;
+        // The library takes what it has room for: a worker each (32) and its queue (20). That holds until
+        // the watch's first cut, 2 s on; a later look fails, however long it waits.
+        EXPECT_TRUE (eventually ([&] { return socketsOnPort (port) >= 1 + std::min (count, 52); })) << count;
         server.reset();
         EXPECT_EQ (socketsOnPort (port), 0) << count;
 

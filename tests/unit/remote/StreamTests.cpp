@@ -230,11 +230,15 @@ TEST_F (Streams, StopEndsEveryStream)
 TEST_F (Streams, IdleStreamGetsHeartbeatAfterFiveSeconds)
 {
     server->publishPosition (1.0, false);
+
+    // The heartbeat follows the last write by 5 s, checked once a second. That write comes after
+    // this instant, so nothing read before 5 s from it can be a heartbeat, however late this
+    // thread runs.
+    const auto opened = std::chrono::steady_clock::now();
     auto client = openStream (port);
     ASSERT_TRUE (client->readUntil ("\"seq\":1,"));
-
-    // The heartbeat follows the last write by 5 s, checked once a second.
-    client->readFor (4000);
+    const auto quietUntil = opened + std::chrono::milliseconds (4900);
+    client->readFor ((int) std::max<int64_t> (0, std::chrono::duration_cast<std::chrono::milliseconds> (quietUntil - std::chrono::steady_clock::now()).count()));
     EXPECT_EQ (countOf (client->received, "event: hb"), 0);
     ASSERT_TRUE (client->readUntil ("event: hb\ndata: {\"v\":1}\n\n"));
     EXPECT_EQ (countOf (client->received, "event: hb"), 1);
