@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -287,6 +288,63 @@ public:
         setVisible (true);
     }
 };
+
+/** Counts a component's resizes, and those that came on a thread other than the message thread. */
+struct ResizeWatch : juce::ComponentListener
+{
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+    {
+        if (! wasResized)
+            return;
+
+        ++resizes;
+
+        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+            ++offThread;
+    }
+
+    std::atomic<int> resizes { 0 }, offThread { 0 };
+};
+
+// A DAW makes the plug-in's view and attaches it to a window of its own later. Until then the
+// plug-in runs its messages on a thread of its own; playing meanwhile, it asks the host for no
+// resize, and once attached, only on the host's message thread.
+TEST (PluginView, AsksForResizesOnlyOnceAttachedAndOnTheHostsThread)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "the plug-in window needs an X display";
+
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    const auto songText = juce::File (CANTABEL_EXAMPLE_SONG).loadFileAsString();
+    const auto state = wrapComponentState (makeCantabelState (songText, std::nullopt));
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    SimulatedTransport transport (*plugin, 48000.0, 512);
+    transport.setPlaying (true);
+    RealTimePacer pacer (transport);
+    pacer.startThread();
+
+    auto* editor = plugin->createEditorIfNeeded();
+    ASSERT_NE (editor, nullptr);
+    ResizeWatch watch;
+    editor->addComponentListener (&watch);
+    const auto made = editor->getBounds();
+
+    // Far longer than playing takes to switch the window to Display Mode. This thread does nothing
+    // meanwhile, so a call that comes from the plug-in's thread meets nothing of the host's.
+    juce::Thread::sleep (1000);
+    EXPECT_EQ (watch.resizes.load(), 0) << "resized before the view was attached";
+    EXPECT_EQ (editor->getBounds(), made);
+
+    auto window = std::make_unique<HostWindow> (editor);
+    EXPECT_TRUE (runLoopUntil ([&] { return editor->getLocalBounds() == juce::Rectangle<int> (1080, 800); }, 5000))
+        << "no Display Mode, the window is " << editor->getLocalBounds().toString();
+    EXPECT_GT (watch.resizes.load(), 0);
+    EXPECT_EQ (watch.offThread.load(), 0) << "resized on a thread other than the host's";
+
+    editor->removeComponentListener (&watch);
+    window.reset();
+}
 
 bool isPosition (const Event& event, double seconds, bool playing)
 {

@@ -27,8 +27,8 @@ CantabelAudioProcessorEditor::CantabelAudioProcessorEditor (CantabelAudioProcess
     setResizeLimits (560, 270, 3000, 2000);
     setSize (audioProcessor.editModeWindowWidth, audioProcessor.editModeWindowHeight);
 
+    // The tick starts once the window is on the screen (parentHierarchyChanged).
     ensureServer();
-    startTimer (tickMs);
 }
 
 CantabelAudioProcessorEditor::~CantabelAudioProcessorEditor()
@@ -43,6 +43,18 @@ CantabelAudioProcessorEditor::~CantabelAudioProcessorEditor()
 }
 
 void CantabelAudioProcessorEditor::paint (juce::Graphics&) {}
+
+// The tick resizes the host's window and tells the host of changes, so it runs only while the
+// window is on the screen. A VST3 host on Linux makes the view some time before it attaches it to
+// a window of its own; until then JUCE runs the plug-in's messages on a thread of the plug-in's,
+// and a call from there would reach the host on a thread that it does not expect.
+void CantabelAudioProcessorEditor::parentHierarchyChanged()
+{
+    if (getPeer() == nullptr)
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer (tickMs);
+}
 
 void CantabelAudioProcessorEditor::resized()
 {

@@ -9,7 +9,8 @@
 #include <memory>
 
 /** The plug-in window: the Edit Mode and Display Mode panels, of which one is shown, and the
-    Remote Display server. Its 33 ms timer is the window's main loop. */
+    Remote Display server. Its 33 ms timer is the window's main loop, from the moment the window
+    is on the screen. */
 class CantabelAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      public juce::Timer
 {
@@ -19,6 +20,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     /** Re-checks the server every 16th tick, feeds it, shows a restored text in Edit Mode, then
         decides the mode. */

@@ -101,8 +101,8 @@ struct WindowFixture
 
     void open()
     {
+        // Off the screen, its timer does not run: the test runs the ticks itself.
         editor = std::make_unique<CantabelAudioProcessorEditor> (processor);
-        editor->stopTimer(); // the test runs the ticks itself
         probe = std::make_unique<EditorProbe> (EditorProbe { *editor });
     }
 
