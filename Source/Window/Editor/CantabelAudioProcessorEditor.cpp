@@ -27,8 +27,8 @@ CantabelAudioProcessorEditor::CantabelAudioProcessorEditor (CantabelAudioProcess
     setResizeLimits (560, 270, 3000, 2000);
     setSize (audioProcessor.editModeWindowWidth, audioProcessor.editModeWindowHeight);
 
-    // The tick starts once the window is on the screen (parentHierarchyChanged).
     ensureServer();
+    // The tick starts once the window is on the screen (parentHierarchyChanged).
 }
 
 CantabelAudioProcessorEditor::~CantabelAudioProcessorEditor()

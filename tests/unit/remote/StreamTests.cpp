@@ -237,8 +237,9 @@ TEST_F (Streams, IdleStreamGetsHeartbeatAfterFiveSeconds)
     const auto opened = std::chrono::steady_clock::now();
     auto client = openStream (port);
     ASSERT_TRUE (client->readUntil ("\"seq\":1,"));
-    const auto quietUntil = opened + std::chrono::milliseconds (4900);
-    client->readFor ((int) std::max<int64_t> (0, std::chrono::duration_cast<std::chrono::milliseconds> (quietUntil - std::chrono::steady_clock::now()).count()));
+    const auto leftMs = std::chrono::duration_cast<std::chrono::milliseconds> (
+        opened + std::chrono::milliseconds (4900) - std::chrono::steady_clock::now());
+    client->readFor ((int) std::max<int64_t> (0, leftMs.count()));
     EXPECT_EQ (countOf (client->received, "event: hb"), 0);
     ASSERT_TRUE (client->readUntil ("event: hb\ndata: {\"v\":1}\n\n"));
     EXPECT_EQ (countOf (client->received, "event: hb"), 1);
