@@ -80,6 +80,16 @@ bool putInFrontWithFocus (edittest::PanelFixture& f)
         return f.panel->getPeer()->isFocused();
     }, 2000);
 }
+
+// Another test program's window can take the focus at any moment, and a component takes the
+// keyboard focus only while its window has it: each step that takes it is judged only when the
+// window still has the focus after it.
+bool stillFocused (edittest::PanelFixture& f)
+{
+    return f.panel->getPeer()->isFocused();
+}
+
+constexpr const char* focusTaken = "another window took the focus meanwhile";
 } // namespace
 
 TEST (EditModeOnScreen, EditTextTakesAndGivesBackTheFocus)
@@ -92,6 +102,9 @@ TEST (EditModeOnScreen, EditTextTakesAndGivesBackTheFocus)
         GTEST_SKIP() << "the window manager gave the focus to another window";
 
     f.probe->setEditable (true);
+    if (! stillFocused (f))
+        GTEST_SKIP() << focusTaken;
+
     EXPECT_TRUE (f.probe->editor().hasKeyboardFocus (true));
     f.probe->setEditable (false);
     EXPECT_FALSE (f.probe->editor().hasKeyboardFocus (true));
@@ -111,11 +124,14 @@ TEST (EditModeOnScreen, InsertTimeGivesTheFocusBackToTheText)
     // A mouse click on the button takes the focus before the button acts.
     auto& button = f.probe->insertTime();
     button.grabKeyboardFocus();
+    if (! stillFocused (f))
+        GTEST_SKIP() << focusTaken;
+
     ASSERT_TRUE (button.hasKeyboardFocus (false));
     button.triggerClick();
     ASSERT_TRUE (edittest::runLoopUntil ([&f] { return f.processor.rawLyricText.startsWith ("[00:04.00]"); }));
-    if (! f.panel->getPeer()->isFocused())
-        GTEST_SKIP() << "another window took the focus meanwhile";
+    if (! stillFocused (f))
+        GTEST_SKIP() << focusTaken;
 
     EXPECT_TRUE (f.probe->editor().hasKeyboardFocus (true));
     EXPECT_EQ (f.probe->editor().getCaretPosition(), 21); // the start of the next line, to stamp it next
