@@ -65,9 +65,13 @@ struct PortSocket
     bool listening = false;
 };
 
-// Tells whether the descriptor is a TCP/IPv4 socket on the port, and what it is.
+// Tells whether the descriptor is a TCP/IPv4 socket on the port, and what it is. The library may
+// close a connection that it is ending between two of these calls, and the process may give the
+// number to another socket: the answers hold for the socket whose cookie is read before them all
+// and again after them.
 bool describe (int fd, int port, PortSocket& socket)
 {
+    socket.cookie = cookieOf (fd);
     sockaddr_in local {};
     socklen_t size = sizeof (local);
     int type = 0, protocol = 0, listening = 0;
@@ -81,12 +85,11 @@ bool describe (int fd, int port, PortSocket& socket)
 
     sockaddr_in remote {};
     size = sizeof (remote);
-    socket.cookie = cookieOf (fd);
     socket.listening = listening != 0;
     socket.peer = ::getpeername (fd, reinterpret_cast<sockaddr*> (&remote), &size) == 0 && remote.sin_family == AF_INET
                     ? peerOf (ntohl (remote.sin_addr.s_addr), ntohs (remote.sin_port))
                     : 0;
-    return socket.cookie != 0;
+    return socket.cookie != 0 && cookieOf (fd) == socket.cookie;
 }
 
 template <typename Action>

@@ -8,34 +8,65 @@
 #include <fcntl.h>
 
 #include <atomic>
+#include <deque>
 
 using namespace remote_test;
 
 namespace
 {
-// Widens two windows for the tests of this file: the server's shutdown of a connection (with
-// SHUT_RDWR) is delayed after the descriptor was looked at, and the library's own shutdown
-// before it closes a connection (with SHUT_WR) is delayed after its connection-close callback.
-std::atomic<int> serverShutdownDelayMs { 0 }, libraryShutdownDelayMs { 0 };
+// Widens three windows for the tests of this file: the server's shutdown of a connection (with
+// SHUT_RDWR) is delayed after the descriptor was looked at, the look itself is delayed at the
+// client's address, and the library's own shutdown before it closes a connection (with SHUT_WR)
+// is delayed after its connection-close callback.
+std::atomic<int> serverShutdownDelayMs { 0 }, peerLookDelayMs { 0 }, libraryShutdownDelayMs { 0 };
 std::atomic<int> serverShutdowns { 0 }, shutdownsOfAnotherSocket { 0 };
+
+// The socket cookie that this thread read last: on the server's thread, that of the socket it
+// looked at.
+thread_local std::uint64_t lastCookieRead = 0;
 
 struct WidenedShutdowns
 {
-    WidenedShutdowns (int serverMs, int libraryMs)
+    WidenedShutdowns (int serverMs, int peerMs, int libraryMs)
     {
         serverShutdowns = 0;
         shutdownsOfAnotherSocket = 0;
         serverShutdownDelayMs = serverMs;
+        peerLookDelayMs = peerMs;
         libraryShutdownDelayMs = libraryMs;
     }
 
     ~WidenedShutdowns()
     {
         serverShutdownDelayMs = 0;
+        peerLookDelayMs = 0;
         libraryShutdownDelayMs = 0;
     }
 };
 } // namespace
+
+extern "C" __attribute__ ((visibility ("default"))) int getsockopt (int fd, int level, int name, void* value, socklen_t* size)
+{
+    using GetOption = int (*) (int, int, int, void*, socklen_t*);
+    static const auto next = reinterpret_cast<GetOption> (::dlsym (RTLD_NEXT, "getsockopt"));
+    const int result = next (fd, level, name, value, size);
+
+    if (result == 0 && level == SOL_SOCKET && name == SO_COOKIE)
+        lastCookieRead = *static_cast<std::uint64_t*> (value);
+
+    return result;
+}
+
+extern "C" __attribute__ ((visibility ("default"))) int getpeername (int fd, sockaddr* address, socklen_t* size)
+{
+    using GetPeer = int (*) (int, sockaddr*, socklen_t*);
+    static const auto next = reinterpret_cast<GetPeer> (::dlsym (RTLD_NEXT, "getpeername"));
+
+    if (peerLookDelayMs > 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (peerLookDelayMs));
+
+    return next (fd, address, size);
+}
 
 // Takes the place of the C library's shutdown for the server's code and for the library alike.
 extern "C" __attribute__ ((visibility ("default"))) int shutdown (int fd, int how)
@@ -56,11 +87,12 @@ extern "C" __attribute__ ((visibility ("default"))) int shutdown (int fd, int ho
             return ::getsockopt (fd, SOL_SOCKET, SO_COOKIE, &value, &size) == 0 ? value : 0;
         };
 
+        const auto lookedAt = lastCookieRead;
         const auto before = cookie();
         std::this_thread::sleep_for (std::chrono::milliseconds (serverShutdownDelayMs));
         ++serverShutdowns;
 
-        if (before == 0 || cookie() != before)
+        if (before == 0 || before != lookedAt || cookie() != before)
             ++shutdownsOfAnotherSocket;
     }
 
@@ -159,7 +191,7 @@ TEST (ForeignSockets, AListenerThatTakesThePortAfterTheStopIsLeftAlone)
 {
     // The library's workers take a while to close their connections at the stop, and a listener
     // of the host takes the port as soon as it can, then connects to itself.
-    const WidenedShutdowns widened (0, 30);
+    const WidenedShutdowns widened (0, 0, 30);
     auto server = startServer();
     ASSERT_TRUE (server->isRunning());
     const int port = server->port;
@@ -211,8 +243,10 @@ TEST (ForeignSockets, AListenerThatTakesThePortAfterTheStopIsLeftAlone)
 TEST (OwnSockets, NoneIsShutDownOnceTheLibraryMayHaveClosedIt)
 {
     // Clients that are answered and closed all the time, while the server ends quiet connections
-    // and then stops: each shutdown still names the socket it was meant for when it lands.
-    const WidenedShutdowns widened (5, 2);
+    // and then stops, and the host opens connected sockets of its own all the time, which take
+    // the numbers that the library frees: each shutdown still names the socket that was looked
+    // at when it lands.
+    const WidenedShutdowns widened (5, 2, 2);
     auto server = startServer();
     ASSERT_TRUE (server->isRunning());
     const int port = server->port;
@@ -229,6 +263,22 @@ TEST (OwnSockets, NoneIsShutDownOnceTheLibraryMayHaveClosedIt)
             }
         });
 
+    std::thread host ([&]
+    {
+        std::deque<Socket> open;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+        while (! done && std::chrono::steady_clock::now() < end)
+        {
+            open.emplace_back (SOCK_DGRAM);
+            auto to = loopback ("127.0.0.1", 9);
+            ::connect (open.back().fd, reinterpret_cast<sockaddr*> (&to), sizeof (to));
+
+            if (open.size() > 16)
+                open.pop_front();
+        }
+    });
+
     const auto quiet = quietConnections (port, 4);
     EXPECT_TRUE (quiet.front()->readToEnd (5000));
     server.reset();
@@ -237,6 +287,7 @@ TEST (OwnSockets, NoneIsShutDownOnceTheLibraryMayHaveClosedIt)
     for (auto& t : clients)
         t.join();
 
+    host.join();
     EXPECT_GT (serverShutdowns.load(), 4);
     EXPECT_EQ (shutdownsOfAnotherSocket.load(), 0);
 }
